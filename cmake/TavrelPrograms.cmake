@@ -21,6 +21,13 @@ function(tavrel_add_program name)
   target_compile_options(${name} PRIVATE ${TAVREL_WARNINGS})
 endfunction()
 
+# The diagnostic terminal: Tavrel.exe on Windows, tavrel elsewhere.
+tavrel_add_program(tavrel $<TARGET_OBJECTS:tavrel_app>)
+
+if(WIN32)
+  set_target_properties(tavrel PROPERTIES OUTPUT_NAME Tavrel)
+endif()
+
 # The terminal demonstration program.
 tavrel_add_program(termdemo ${CMAKE_SOURCE_DIR}/demo/TermDemo.cpp)
 

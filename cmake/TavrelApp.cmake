@@ -1,0 +1,6 @@
+# The application: its modules as a library (shared by the program, its
+# tests, fuzz drivers and benchmarks), and the program itself.
+file(GLOB TAVREL_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tools/Tavrel/*.cpp)
+add_library(tavrel_app OBJECT ${TAVREL_APP_SOURCES})
+target_link_libraries(tavrel_app PUBLIC tavrel_core)
+target_compile_options(tavrel_app PRIVATE ${TAVREL_WARNINGS})
