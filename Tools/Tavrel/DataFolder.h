@@ -1,0 +1,30 @@
+// The data folder: every file the program writes lives in it. Names that
+// come from the controller are checked here before any file is made.
+#pragma once
+#include <cstdint>
+
+#include "ZemriSub/DynamicStrings.h"
+
+// The folder's name, relative to the current directory.
+extern const char DataFolder[];
+
+// Makes the folder (an existing one is fine; failures show when a file is
+// created in it).
+void MakeDataFolder();
+
+// DataFolder, the separator and the name (the caller releases the result).
+DynamicString DataFolderPath(DynamicString name);
+
+// The longest file name the controller may give.
+constexpr int ControllerNameLimit = 120;
+
+// True when a name sent by the controller may be used as a file name in the
+// data folder: not empty, at most ControllerNameLimit characters, no path
+// separator, no "..", no drive, no character or device name that a file
+// system refuses. Otherwise writes one console line saying why and returns
+// false.
+bool ControllerNameAllowed(DynamicString name);
+
+// The first of prefix + NNN + suffix (NNN from 000 up) that does not exist,
+// stopping at 998 (used again when all exist). The caller releases it.
+DynamicString NumberedFileName(DynamicString prefix, DynamicString suffix);

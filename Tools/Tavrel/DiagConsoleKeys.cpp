@@ -1,0 +1,100 @@
+// The engineer's keys: control keys run the tool's own commands, every
+// other key (and the sequence of a special key) goes to the controller.
+// Also the window geometry remembered per port, and the exit hook that
+// closes the files when the program ends inside the receive loop.
+#include "Tools/Tavrel/DiagConsole.h"
+
+#include "Tools/Tavrel/Tavrel.h"
+#include "ZemriSub/Win32.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "terminal/Console.h"
+#include "terminal/Term.h"
+
+const char DeleteKeySequence[] = "\x1b[3~";
+
+DynamicString GeometryKey()
+{
+    DynamicString key = StringConcat(StringConstant("SOFTWARE\\Brevant\\Pondra\\Tavrel\\"), PortName);
+    StringAppendChar(&key, '\\');
+    return key;
+}
+
+static void SendConstant(const char *text) { SendText(StringConstant(text)); }
+
+static void ToggleSaveFile()
+{
+    if (SaveFileOpen) CloseSaveFile();
+    else OpenSaveFile(0);
+}
+
+// Runs the command of a key code; false when the key is not a command.
+static bool KeyCommand(uint8_t key)
+{
+    switch (key) {
+    case KeyHelp: ShowHelp(); return true;
+    case KeySaveFile: ToggleSaveFile(); return true;
+    case KeyScreenshot: SendConstant("screen h\r"); return true;
+    case KeyEchoTest: EchoTest(); return true;
+    case KeyEchoServer: EchoServer(); return true;
+    case KeyModbus: ModbusMonitor(); return true;
+    case KeyTraceHistory: SendConstant("tracehistory\r"); return true;
+    case KeySpeedTest: SpeedTest(); return true;
+    case KeyClear: TermClearScreen(); return true;
+    case KeyPlaceWindow: TermPlaceWindow(0, 0, 120, 60); return true;
+    default: return false;
+    }
+}
+
+void PollKeyboard()
+{
+    if (!ConsoleKeyAvailable()) return;
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    uint8_t key = ConsoleGetKey();
+    if (KeyCommand(key)) return;
+    DynamicString keys = 0;
+    StringAppendChar(&keys, key);
+    if (key == 27) {
+        // The rest of a special key's sequence is already queued.
+        while (ConsoleKeyAvailable()) StringAppendChar(&keys, ConsoleGetKey());
+        if (StringCompare(keys, StringConstant(DeleteKeySequence)) == 0) {
+            TermClearScreen();
+            StringRelease(&keys);
+            return;
+        }
+    }
+    SendText(keys);
+    StringRelease(&keys);
+}
+
+void SaveWindowGeometry()
+{
+    if (!TermTakeGeometryChanged()) return;
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    int values[4];
+    TermGetWindowRect(&values[0], &values[1], &values[2], &values[3]);
+    static const char *const names[4] = {"X", "Y", "W", "H"};
+    DynamicString key = GeometryKey();
+    for (int i = 0; i < 4; ++i) {
+        DynamicString path = StringConcat(key, StringConstant(names[i]));
+        DynamicString text = 0;
+        SIO sink = SioStringAppendSink(&text);
+        SioPutInt(&sink, values[i]);
+        RegSetUserString(path, text);
+        StringRelease(&text);
+        StringRelease(&path);
+    }
+    StringRelease(&key);
+}
+
+void StopHandler()
+{
+    SIO sink = SioTimestampedConsoleSink();
+    SioPutText(&sink, "\r\n-- stopped\r\n");
+    // The files first: nothing received may be lost while the window waits.
+    CloseFilesQuietly();
+    if (!WindowClosed) {
+        TermShowWindow(PlatShowNormal);
+        while (!WindowClosed) PlatSleepMs(10);
+    }
+}

@@ -1,0 +1,99 @@
+// The receive loop: every byte from the controller is logged, shown and
+// collected into the current line; CR ends a line, which may be a line
+// command ("#LOGON" and friends); ESC starts an escape command.
+#include "Tools/Tavrel/DiagConsole.h"
+
+#include "Tools/Tavrel/Tavrel.h"
+#include "ZemriSub/ValueHelpers.h"
+#include "libGeneric/StringUtility.h"
+#include "terminal/Console.h"
+#include "terminal/Term.h"
+
+const char DiagConsoleModuleName[] = "Tools/Tavrel/DiagConsole";
+
+DynamicString LineBuffer = 0;
+
+// The position of the first space at or after start, or the length.
+static int16_t SpaceOrEnd(DynamicString text, int16_t start)
+{
+    int16_t at = FindChar(text, start, ' ');
+    return at < 0 ? StringLength(text) : at;
+}
+
+// "#CSVON" keeps the name without its extension and adds "csv".
+static DynamicString CsvName(DynamicString argument)
+{
+    int16_t separator = LastPathSeparator(argument);
+    int16_t dot = LastDot(argument);
+    DynamicString name = dot > separator ? Left(argument, dot) : StringRetain(argument);
+    StringAppend(&name, StringConstant(".csv"));
+    return name;
+}
+
+// At CR: the command word and its argument, the save file, the commands.
+static void LineStep()
+{
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    int16_t length = StringLength(LineBuffer);
+    int16_t p1 = SpaceOrEnd(LineBuffer, 0);
+    int16_t p2 = p1 < length ? SpaceOrEnd(LineBuffer, static_cast<int16_t>(p1 + 1)) : length;
+    DynamicString head = Left(LineBuffer, p1);
+    DynamicString word = UpperCase(head);
+    DynamicString argument = p1 < length ? Mid(LineBuffer, static_cast<int16_t>(p1 + 1),
+                                               static_cast<int16_t>(p2 - p1 - 1))
+                                         : 0;
+
+    if (StringCompare(word, StringConstant("#LOGOFF")) == 0 || StringCompare(word, StringConstant("#CSVOFF")) == 0)
+        CloseSaveFile();
+    if (SaveFileOpen) {
+        SIO sink = SioFileSink(&SaveFile);
+        SioPutString(&sink, LineBuffer);
+        SioPutText(&sink, "\r\n");
+    }
+    if (StringCompare(word, StringConstant("#LOGON")) == 0) {
+        OpenSaveFile(argument);
+    } else if (StringCompare(word, StringConstant("#CSVON")) == 0) {
+        DynamicString name = CsvName(argument);
+        OpenSaveFile(name);
+        StringRelease(&name);
+    }
+    StringRelease(&argument);
+    StringRelease(&word);
+    StringRelease(&head);
+    StringRelease(&LineBuffer);
+}
+
+void ReceiveOneByte()
+{
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    uint8_t b = ReadCommByte();
+    FileWriteByte(&LogFile, b);
+    if (b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13) {
+        ConsolePutChar(b);
+        if (b == 13) LineStep();
+    } else if (b == 27) {
+        uint8_t c = ReadCommByte();
+        uint8_t u = ToUpper(c);
+        if (u >= 'A' && u <= 'Z') {
+            EscapeCommand(c);
+        } else if (u == '$') {
+            DynamicString text = ReadStateSequence(c);
+            StateDataCommand(text);
+            StringRelease(&text);
+        } else {
+            ConsolePutChar(27);
+            ConsolePutChar(c);
+        }
+    } else if (b <= 25) {
+        SioPutChar(&ConsoleOut, '$');
+        SioPutHex8(&ConsoleOut, b);
+    } else {
+        ConsolePutChar(b);
+        if (StringLength(LineBuffer) < LineBufferLimit) StringAppendChar(&LineBuffer, b);
+    }
+}
+
+void ReceiveLoop()
+{
+    while (!WindowClosed) ReceiveOneByte();
+}

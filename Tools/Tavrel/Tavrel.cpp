@@ -1,0 +1,376 @@
+// Start-up and shut-down of the diagnostic terminal: the command line, the
+// remembered window geometry, the environment, title, colours and banner,
+// the port, the log file, the receive loop; the help text, bad arguments and
+// the fatal-error prompt.
+#include "Tools/Tavrel/Tavrel.h"
+
+#include "Tools/Tavrel/DiagConsole.h"
+#include "ZemriSub/OS.h"
+#include "ZemriSub/Win32.h"
+#include "ZemriSub/ValueHelpers.h"
+#include "ZemriSub/ZemriSubPC.h"
+#include "libGeneric/StringUtility.h"
+#include "platform/Platform.h"
+#include "platform/PortDevice.h"
+#include "terminal/AppMain.h"
+#include "terminal/Console.h"
+#include "terminal/Term.h"
+
+const char TavrelModuleName[] = "Tools/Tavrel/Tavrel";
+
+// The version of the banner.
+constexpr int VersionMajor = 6;
+constexpr int VersionMinor = 11;
+constexpr int VersionRevision = 2;
+
+int16_t PortNumber = 0;
+int32_t BaudRate = 115200;
+uint8_t BaudRateGiven = 0;
+uint8_t Parity = 0;
+uint8_t StopBits = 2;
+DynamicString Title = 0;
+uint32_t TextColour = 0xFFFFFFFF;
+uint32_t BackgroundColour = 0;
+DynamicString LockFileName = 0;
+CommPortHandle PortHandle = InvalidCommPort;
+DynamicString PortName = 0;
+// The port was given as a device path: its base name stands for the number.
+static bool PortIsDevice = false;
+
+SIO ConsoleOut = SioConsoleSink();
+
+static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
+static void PutString(DynamicString value) { SioPutString(&ConsoleOut, value); }
+
+// ------------------------------------------------------------ command line
+
+static const char *const HelpLines[] = {
+    "Usage: Tavrel [options] [COM]<port>",
+    "",
+    "-b           Set the initial baud rate",
+    "-p<n>        parity setting where n = 0 (none), 1 (even)",
+    "-s<n>        stop bits (1 or 2), default is 2",
+    "-t<n>        set title",
+    "-c<n>        set text colour, default is FFFFFFFF",
+    "-k<n>        set background colour, default is 00000000",
+    "",
+    "port: 1, 2, 3, ...",
+    nullptr,  // the platform's line about device paths, when it has one
+    "",
+    "Mouse:",
+    "Left mouse button selects text",
+    "Mouse wheel scrolls up and down",
+    "",
+    "Control keys:",
+    "Ctrl+Break   Abort program",
+    "Ctrl+H       Show help message",
+    "Ctrl+C       Copy the current selection",
+    "Ctrl+S       Stop (pause) the screen",
+    "Ctrl+L       Toggle saving to a log file (called Tavrel_XXX.log in the Tavrel folder)",
+    "Ctrl+X       Clear (cut) the screen",
+    "Ctrl+Z       Zero (reset) the windows position and size",
+    "Ctrl+P       Capture Pondra screen shot",
+    "Ctrl+Q       Test the comm port by sending multiple packets and checking that it is echo'ed",
+    "Ctrl+R       Run comm port test server which echos data",
+    "Ctrl+W       Test comm port speed",
+    "Ctrl+B       Monitor the comm port for modbus frames",
+    "",
+    "Delete       Clear (cut) the screen",
+};
+
+void ShowHelp()
+{
+    SetLocation(TavrelModuleName, __LINE__);
+    for (const char *line : HelpLines) {
+        if (!line) {
+            line = PlatPortHelpLine();
+            if (!line) continue;
+        }
+        Put("\r\n");
+        Put(line);
+    }
+    Put("\r\n");
+}
+
+void BadArguments()
+{
+    ShowHelp();
+    FatalErrorPrompt(StringConstant("Incorrect arguments"));
+}
+
+void FatalErrorPrompt(DynamicString message)
+{
+    StringAddRef(&message);
+    SetLocation(TavrelModuleName, __LINE__);
+    Put("\r\n");
+    Put("Fatal Error: ");
+    PutString(message);
+    Put("\r\n");
+    Put("Press Enter key to continue");
+    ConsoleGetKeyEcho();
+    Put("\r\n");
+    StringReleaseArgument(&message);
+    PlatExit(1);
+}
+
+// Signed decimal value of a text (leading blanks, optional "-", digits up to
+// the first non-digit; 0 when there are none).
+static int64_t DecimalValue(DynamicString text)
+{
+    SIO source = SioStringSource(&text);
+    return SioReadInt(&source);
+}
+
+static void SetPortName(DynamicString name)
+{
+    StringAssign(&PortName, name);
+}
+
+// A port argument: 3, COM3, com3; on systems with device paths also the
+// device itself.
+static void TakePort(DynamicString argument)
+{
+    if (PlatPortIsDevicePath(StringText(argument))) {
+        PortNumber = static_cast<int16_t>(PlatBindPortDevice(StringText(argument)));
+        PortIsDevice = true;
+        DynamicString name = FileNamePart(argument);
+        SetPortName(name);
+        StringRelease(&name);
+        return;
+    }
+    DynamicString number = 0;
+    StringAssign(&number, argument);
+    DynamicString head = Left(argument, 3);
+    DynamicString upper = UpperCase(head);
+    if (StringLength(argument) > 3 && StringCompare(upper, StringConstant("COM")) == 0) {
+        DynamicString rest = MidToEnd(argument, 3);
+        StringAssign(&number, rest);
+        StringRelease(&rest);
+    }
+    PortNumber = static_cast<int16_t>(DecimalValue(number));
+    PortIsDevice = false;
+    DynamicString name = StringConcat(StringConstant("COM"), 0);
+    SIO sink = SioStringAppendSink(&name);
+    SioPutInt(&sink, PortNumber);
+    SetPortName(name);
+    StringRelease(&name);
+    StringRelease(&upper);
+    StringRelease(&head);
+    StringRelease(&number);
+}
+
+// One option letter with its value.
+static void TakeOption(uint8_t letter, DynamicString value)
+{
+    SetLocation(TavrelModuleName, __LINE__);
+    switch (letter) {
+    case 'B':
+        BaudRate = static_cast<int32_t>(DecimalValue(value));
+        BaudRateGiven = 1;
+        break;
+    case 'P':
+        if (StringCompare(value, StringConstant("0")) == 0) Parity = 0;
+        else if (StringCompare(value, StringConstant("1")) == 0) Parity = 1;
+        else BadArguments();
+        break;
+    case 'S':
+        if (StringCompare(value, StringConstant("1")) == 0) {
+            StopBits = 1;
+            Put("\r\n");
+            Put("1 stop bit selected");
+        } else if (StringCompare(value, StringConstant("2")) == 0) {
+            StopBits = 2;
+            Put("\r\n");
+            Put("2 stop bits selected");
+        } else {
+            BadArguments();
+        }
+        break;
+    case 'T':
+        StringAssign(&Title, value);
+        break;
+    case 'C':
+    case 'K': {
+        SIO source = SioStringSource(&value);
+        uint32_t colour = static_cast<uint32_t>(SioReadHex(&source, 4));
+        if (letter == 'C') TextColour = colour;
+        else BackgroundColour = colour;
+        break;
+    }
+    default:
+        BadArguments();
+    }
+}
+
+static bool TakesValue(uint8_t letter)
+{
+    return letter == 'B' || letter == 'P' || letter == 'S' || letter == 'T' || letter == 'C' || letter == 'K';
+}
+
+void ParseCommandLine()
+{
+    SetLocation(TavrelModuleName, __LINE__);
+    BaudRate = 115200;
+    Parity = 0;
+    int count = ArgCount();
+    for (int index = 1; index < count; ++index) {
+        DynamicString argument = ArgString(static_cast<int16_t>(index));
+        const char *text = StringText(argument);
+        int16_t length = StringLength(argument);
+        bool option = length > 0 && (text[0] == '-' || text[0] == '/' || text[0] == '+') &&
+                      !PlatPortIsDevicePath(text);
+        if (!option) {
+            TakePort(argument);
+            StringRelease(&argument);
+            continue;
+        }
+        for (int16_t pos = 1; pos < length; ++pos) {
+            uint8_t letter = ToUpper(static_cast<uint8_t>(text[pos]));
+            if (!TakesValue(letter)) BadArguments();
+            DynamicString value = 0;
+            if (pos + 1 < length) {
+                value = MidToEnd(argument, static_cast<int16_t>(pos + 1));
+            } else {
+                if (index + 1 >= count) BadArguments();
+                ++index;
+                value = ArgString(static_cast<int16_t>(index));
+            }
+            TakeOption(letter, value);
+            StringRelease(&value);
+            break;  // the value ends the argument
+        }
+        StringRelease(&argument);
+    }
+}
+
+// ----------------------------------------------------------------- start-up
+
+CommPortHandle OpenPort()
+{
+    return OpenCommPort(static_cast<uint16_t>(PortNumber), static_cast<uint32_t>(BaudRate), StopBits, 0,
+                        Parity, 0, 0);
+}
+
+// The four geometry values, when all are present.
+static void RestoreGeometry()
+{
+    SetLocation(TavrelModuleName, __LINE__);
+    static const char *const names[4] = {"X", "Y", "W", "H"};
+    int values[4] = {};
+    int present = 0;
+    DynamicString key = GeometryKey();
+    for (int i = 0; i < 4; ++i) {
+        DynamicString path = StringConcat(key, StringConstant(names[i]));
+        DynamicString text = RegGetUserString(path);
+        if (StringLength(text) > 0) {
+            values[i] = static_cast<int>(DecimalValue(text));
+            ++present;
+        }
+        StringRelease(&text);
+        StringRelease(&path);
+    }
+    StringRelease(&key);
+    if (present == 4) TermMoveWindow(values[0], values[1], values[2], values[3]);
+}
+
+static void ApplyEnvironment()
+{
+    SetLocation(TavrelModuleName, __LINE__);
+    DynamicString lockDir = GetEnv(StringConstant("PONDRALOCKDIR"));
+    if (StringLength(lockDir) > 0) {
+        Put("\r\n");
+        Put("Using PONDRALOCKDIR=");
+        PutString(lockDir);
+        DynamicString name = StringConcat(lockDir, 0);
+        uint8_t last = static_cast<uint8_t>(StringText(lockDir)[StringLength(lockDir) - 1]);
+        if (last != '\\' && last != '/' && last != ':') StringAppendChar(&name, OsPathSeparator);
+        StringAppend(&name, StringConstant("lockPondraCommPort"));
+        if (PortIsDevice) {
+            StringAppend(&name, PortName);
+        } else {
+            SIO sink = SioStringAppendSink(&name);
+            SioPutInt(&sink, PortNumber);
+        }
+        StringAssign(&LockFileName, name);
+        StringRelease(&name);
+    }
+    StringRelease(&lockDir);
+
+    if (!BaudRateGiven) {
+        DynamicString baud = GetEnv(StringConstant("PONDRABAUDRATE"));
+        if (StringLength(baud) > 0) {
+            Put("\r\n");
+            Put("Using PONDRABAUDRATE=");
+            PutString(baud);
+            BaudRate = static_cast<int32_t>(DecimalValue(baud));
+            BaudRateGiven = 1;
+        }
+        StringRelease(&baud);
+    }
+}
+
+static void SetTitleAndColours()
+{
+    SetLocation(TavrelModuleName, __LINE__);
+    int16_t length = StringLength(Title);
+    if (length == 0) StringAssign(&Title, StringConstant(" "));
+    else if (StringText(Title)[length - 1] != ' ') StringAppendChar(&Title, ' ');
+    DynamicString title = StringConcat(Title, PortName);
+    SIO sink = SioStringAppendSink(&title);
+    SioPutChar(&sink, ' ');
+    SioPutInt(&sink, BaudRate);
+    SioPutText(&sink, " (Ctrl+H for help)");
+    TermSetTitle(title);
+    StringRelease(&title);
+
+    TermSetTextRGB((TextColour >> 16) & 0xFF, (TextColour >> 8) & 0xFF, TextColour & 0xFF);
+    TermSetBackRGB((BackgroundColour >> 16) & 0xFF, (BackgroundColour >> 8) & 0xFF, BackgroundColour & 0xFF);
+}
+
+static void ShowBanner()
+{
+    Put("\r\n");
+    Put("Tavrel");
+    Put(" ");
+    SioPutInt(&ConsoleOut, VersionMajor);
+    Put(".");
+    SioPutIntFormatted(&ConsoleOut, VersionMinor, FMT_ZERO_PAD, 0, 2, 0, 0);
+    Put("r");
+    SioPutIntFormatted(&ConsoleOut, VersionRevision, FMT_ZERO_PAD, 0, 2, 0, 0);
+    Put(" ");
+    PutString(PortName);
+    Put(" ");
+    SioPutInt(&ConsoleOut, BaudRate);
+}
+
+// A termination request from the system: the same as closing the window.
+static void StopRequested() { WindowClosed = true; }
+
+int AppMain(int argc, char **argv)
+{
+    SetProgramArguments(argc, argv);
+    RunModuleInitialisers();
+    SetLocation(TavrelModuleName, __LINE__);
+    PlatCatchStopSignals(StopRequested);
+    TermSetColumns(150);
+    TermClearScreen();
+    ParseCommandLine();
+    if (PortNumber == 0) BadArguments();
+    RestoreGeometry();
+    ApplyEnvironment();
+    SetTitleAndColours();
+    ShowBanner();
+    MessageHook = IgnoreMessage;
+    PortHandle = OpenPort();
+    SetUpLogFile();
+
+    SetExitHook(StopHandler);
+    ReceiveLoop();
+    SetExitHook(nullptr);
+
+    SetLocation(TavrelModuleName, __LINE__);
+    CloseFilesQuietly();
+    CloseCommPort(PortHandle);
+    PortHandle = InvalidCommPort;
+    return 0;
+}
