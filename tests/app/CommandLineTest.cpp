@@ -1,6 +1,7 @@
 // The command line: port forms, options with their values in the same or
 // the next argument, the three prefixes, and the arguments that end the
 // program with the help text and "Incorrect arguments".
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -114,8 +115,10 @@ class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>>
 TEST_P(BadCommandLine, ShowsHelpAndEndsWithIncorrectArguments)
 {
     EXPECT_EXIT(ParseInChild(GetParam()), ::testing::ExitedWithCode(1),
-                "Usage: Tavrel \\[options\\] \\[COM\\]<port>(.|\r|\n)*Fatal Error: Incorrect arguments\r\n"
-                "Press Enter key to continue");
+                // Line ends vary with the standard error's text mode.
+                ::testing::AllOf(::testing::HasSubstr("Usage: Tavrel [options] [COM]<port>"),
+                                 ::testing::HasSubstr("Fatal Error: Incorrect arguments"),
+                                 ::testing::HasSubstr("Press Enter key to continue")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,

@@ -109,9 +109,11 @@ TEST_F(KeyCommands, BackspaceShowsTheHelp)
 TEST_F(AppTest, GeometryIsWrittenOnlyAfterAUserMove)
 {
     DynamicString key = GeometryKey();
-    std::string prefix = StringText(key);
-    StringRelease(&key);
-    EXPECT_EQ(prefix, "SOFTWARE\\Brevant\\Pondra\\Tavrel\\COM3\\");
+    EXPECT_EQ(TakeText(key), "SOFTWARE\\Brevant\\Pondra\\Tavrel\\COM3\\");
+    // A port of its own: the system's registry outlives the test.
+    std::string port = "COM" + RandomTag();
+    StringAssign(&PortName, Arg(port));
+    std::string prefix = "SOFTWARE\\Brevant\\Pondra\\Tavrel\\" + port + "\\";
     SaveWindowGeometry();
     EXPECT_EQ(TakeText(RegGetUserString(Arg(prefix + "X"))), "");
     GeometryChanged = true;
@@ -122,6 +124,7 @@ TEST_F(AppTest, GeometryIsWrittenOnlyAfterAUserMove)
     EXPECT_EQ(TakeText(RegGetUserString(Arg(prefix + "W"))), std::to_string(w));
     EXPECT_EQ(TakeText(RegGetUserString(Arg(prefix + "H"))), std::to_string(h));
     EXPECT_FALSE(GeometryChanged);
+    for (const char *name : {"X", "Y", "W", "H"}) RegSetUserString(Arg(prefix + name), StringConstant(""));
 }
 
 }  // namespace
