@@ -14,6 +14,8 @@ struct HostileName {
     std::string name;
     // Control bytes and spaces never reach a line command's argument.
     bool inLine = true;
+    // "#CSVON" replaces the extension, which makes the name a good one.
+    bool csvMends = false;
 };
 
 const HostileName HostileNames[] = {
@@ -33,7 +35,7 @@ const HostileName HostileNames[] = {
     {"Pipe", "x|y"},
     {"DeviceName", "NUL"},
     {"DeviceWithExtension", "com1.txt"},
-    {"TrailingDot", "x.log."},
+    {"TrailingDot", "x.log.", true, true},
     {"TrailingSpace", "x.log ", false},
     {"LeadingSpace", " x.log", false},
     {"OverLong", std::string(121, 'n')},
@@ -63,11 +65,6 @@ protected:
     }
 };
 
-TEST_P(HostileNames_, RefusedByLogon)
-{
-    if (!GetParam().inLine) GTEST_SKIP() << "cannot be sent in a line";
-    ExpectRefused("#LOGON " + GetParam().name + "\rline\r");
-}
 
 TEST_P(HostileNames_, RefusedByEscL)
 {
@@ -75,10 +72,30 @@ TEST_P(HostileNames_, RefusedByEscL)
     ExpectRefused(std::string("\x1bL") + static_cast<char>(name.size()) + name + "line\r");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, HostileNames_, ::testing::ValuesIn(HostileNames),
-                         [](const ::testing::TestParamInfo<HostileName> &info) {
-                             return std::string(info.param.label);
-                         });
+std::vector<HostileName> NamesInALine(bool csv)
+{
+    std::vector<HostileName> names;
+    for (const HostileName &name : HostileNames)
+        if (name.inLine && !(csv && name.csvMends)) names.push_back(name);
+    return names;
+}
+
+std::string Label(const ::testing::TestParamInfo<HostileName> &info) { return info.param.label; }
+
+// Over ESC L every name; over "#LOGON" those that a line can carry.
+INSTANTIATE_TEST_SUITE_P(Names, HostileNames_, ::testing::ValuesIn(HostileNames), Label);
+
+class HostileLineNames : public HostileNames_ {};
+
+TEST_P(HostileLineNames, RefusedByLogon) { ExpectRefused("#LOGON " + GetParam().name + "\rline\r"); }
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileLineNames, ::testing::ValuesIn(NamesInALine(false)), Label);
+
+class HostileCsvNames : public HostileNames_ {};
+
+TEST_P(HostileCsvNames, RefusedByCsvon) { ExpectRefused("#CSVON " + GetParam().name + "\rline\r"); }
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileCsvNames, ::testing::ValuesIn(NamesInALine(true)), Label);
 
 TEST_F(AppTest, RefusedNameLeavesTheOpenSaveFileOpen)
 {
