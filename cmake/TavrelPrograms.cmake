@@ -2,8 +2,8 @@
 # Windows) and calls the program's AppMain, so it is a library of its own,
 # linked only into programs, never into the test executables.
 file(GLOB entry_sources CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/platform/entry/*.cpp
-     ${CMAKE_SOURCE_DIR}/platform/${TAVREL_PLATFORM}/entry/*.cpp)
+     ${CMAKE_SOURCE_DIR}/frontend/entry/*.cpp
+     ${CMAKE_SOURCE_DIR}/frontend/${TAVREL_FRONTEND}/entry/*.cpp)
 add_library(tavrel_entry STATIC ${entry_sources})
 target_link_libraries(tavrel_entry PUBLIC tavrel_core)
 target_compile_options(tavrel_entry PRIVATE ${TAVREL_WARNINGS})

@@ -8,15 +8,23 @@ It checks that
     standard error),
   - the title is the one the program set,
   - keys typed with xdotool reach the program as the terminal's bytes
-    (Delete 1B 5B 33 7E, Escape 1B 5B 39 39 7E 1B, Up 1B 5B 41, ...),
+    (Delete 1B 5B 33 7E, Escape 1B 5B 39 39 7E 1B, Up 1B 5B 41, F10
+    1B 5B 32 31 7E, ...), and keys held with Shift or Alt (which Windows
+    delivers as system keys) give no special-key sequence,
   - Ctrl+S turns the screen to inverted colours and back,
   - a block selected with the mouse is copied to the clipboard (Ctrl+C or
     the right button) one byte per cell, CR LF after every line,
   - one wheel notch scrolls the view two lines,
-  - Ctrl+Break ends the program with exit status 1.
+  - a smaller font is shown at once, the view refilled without waiting
+    for more output,
+  - moving the window onto the rectangle it reports leaves it where it is,
+    and the rectangle reported while hidden holds once it is shown,
+  - Ctrl+Break ends the program with exit status 1, and so does Alt+F4
+    (closing the window) in a second run.
 
 Usage: check_window.py --program PATH [--wine] [--display N] [--work DIR]
-Screenshots are left in the work folder (shot.png, paused.png).
+Screenshots are left in the work folder (shot.png: neither scroll bar
+needed; lines.png: the vertical one needed; paused.png, font.png, ...).
 """
 import argparse
 import os
@@ -198,7 +206,21 @@ class Check:
             return None
         if not lines or lines[0] != 'ready':
             return None
-        return ' '.join(lines[1:]).split()
+        return ' '.join(line for line in lines[1:] if not line.startswith('#')).split()
+
+    def rects_logged(self):
+        """The window rectangles the program reported: (what, x, y, w, h)."""
+        try:
+            with open(self.keylog) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        rects = []
+        for line in lines:
+            fields = line.split()
+            if len(fields) == 6 and fields[0] == '#':
+                rects.append((fields[1],) + tuple(int(v) for v in fields[2:]))
+        return rects
 
     def wait_ready(self):
         limit = time.monotonic() + min(self.args.start_timeout, self.remaining())
@@ -384,6 +406,54 @@ class Check:
         self.expect(moved >= len(rows) - 2 and still < len(rows) - 2,
                     'wheel notch up: %d of %d rows moved down by two (%d unchanged)' % (moved, len(rows), still))
 
+    def check_font(self, marker):
+        """The key f turns the font smaller without any output after it: the
+        view must be refilled at once, the lower rows of the window showing
+        the stored lines, not left black until the next output."""
+        ox, oy, cw, ch = marker
+        self.type_keys(['f'], ['66'])
+        time.sleep(1.5)
+        screen = self.screenshot('font')
+        light = self.count_near(screen, marker, (28, 38), (0, 12), (255, 255, 255), 100)
+        self.expect(light > 40, 'smaller font: the lower rows show text at once (%d light pixels)' % light)
+
+    def check_geometry(self):
+        """The key g moves the window onto the rectangle it reports, twice:
+        a rectangle must hold under such a move (the application restores
+        its saved geometry this way), and the one reported while the window
+        was still hidden must hold once it is shown."""
+        self.type_keys(['g'], ['67'])
+        limit = time.monotonic() + 10
+        rects = []
+        while time.monotonic() < limit:
+            rects = self.rects_logged()
+            if len(rects) >= 4:
+                break
+            time.sleep(0.2)
+        print('rectangles: ' + '; '.join('%s %d,%d %dx%d' % r for r in rects), flush=True)
+        if len(rects) < 4:
+            self.expect(False, 'window rectangles reported: %d of 4' % len(rects))
+            return
+        placed, shown, first, second = (r[1:] for r in rects[:4])
+        self.expect(shown == placed, 'rectangle once shown %s, as placed while hidden %s' % (shown, placed))
+        self.expect(first == shown and second == shown,
+                    'moved onto its own rectangle: %s then %s, want %s' % (first, second, shown))
+
+    def check_alt_f4(self):
+        """A second run, closed with Alt+F4 (the window's close)."""
+        self.start_program()
+        self.wait_ready()
+        window = self.window_id()
+        self.run('xdotool', 'windowfocus', '--sync', window)
+        time.sleep(0.3)
+        self.run('xdotool', 'key', 'alt+F4')
+        try:
+            status = self.program.wait(timeout=min(30, self.remaining()))
+        except subprocess.TimeoutExpired:
+            self.expect(False, 'Alt+F4 ended the program')
+            return
+        self.expect(status == 1, 'Alt+F4: exit status %d, want 1' % status)
+
     def check_break(self):
         self.run('xdotool', 'key', 'ctrl+Break')
         try:
@@ -409,11 +479,19 @@ class Check:
             self.type_keys(['Up'], ['1B', '5B', '41'])
             self.type_keys(['a', 'Return', 'ctrl+h', 'F1', 'F12', 'shift+Up', 'ctrl+s', 'ctrl+s', 'ctrl+c'],
                            ['61', '0D', '08', '1B', '5B', '31', '31', '7E', '1B', '5B', '32', '34', '7E'])
+            # F10 comes to a Windows program as a system key, like the keys
+            # held with Alt; with Shift or Alt no special key gives bytes.
+            self.type_keys(['F10', 'shift+F10', 'alt+F10', 'alt+a', 'Left', 'Right', 'Down'],
+                           ['1B', '5B', '32', '31', '7E', '1B', '5B', '44', '1B', '5B', '43',
+                            '1B', '5B', '42'])
             self.screenshot('keys')
             self.check_copy(window, marker)
             self.check_pause(marker)
             self.check_wheel(marker)
+            self.check_geometry()
+            self.check_font(marker)
             self.check_break()
+            self.check_alt_f4()
         except (Failure, subprocess.TimeoutExpired, OSError) as e:
             self.errors.append(str(e))
             print('FAIL  ' + str(e), flush=True)

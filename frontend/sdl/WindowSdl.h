@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 #include "terminal/TermWindowLogic.h"
 
 constexpr int ScrollBarSize = 16;      // thickness of the two bars, pixels
