@@ -7,11 +7,13 @@
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
-#include "platform/Window.h"
 #include "terminal/Console.h"
 #include "terminal/Term.h"
 
 const char DeleteKeySequence[] = "\x1b[3~";
+
+// The show command that shows and restores the window (SW_SHOWNORMAL).
+constexpr int ShowNormal = 1;
 
 DynamicString GeometryKey()
 {
@@ -94,7 +96,7 @@ void StopHandler()
     // The files first: nothing received may be lost while the window waits.
     CloseFilesQuietly();
     if (!WindowClosed) {
-        TermShowWindow(PlatShowNormal);
+        TermShowWindow(ShowNormal);
         while (!WindowClosed) PlatSleepMs(10);
     }
 }
