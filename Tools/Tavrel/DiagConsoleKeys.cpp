@@ -12,9 +12,6 @@
 
 const char DeleteKeySequence[] = "\x1b[3~";
 
-// The show command that shows and restores the window (SW_SHOWNORMAL).
-constexpr int ShowNormal = 1;
-
 DynamicString GeometryKey()
 {
     DynamicString key = StringConcat(StringConstant("SOFTWARE\\Brevant\\Pondra\\Tavrel\\"), PortName);
