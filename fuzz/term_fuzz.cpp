@@ -26,7 +26,7 @@ static void CheckStore(long offset)
     Check(S.CursorRow >= 0 && S.CursorRow < S.LineCapacity, "cursor row outside the store", offset);
     Check(S.LineCount > S.CursorRow && S.LineCount <= LineStorage, "line count", offset);
     for (int r = 0; r < S.LineCount; ++r)
-        Check(S.Lines[r].Length >= 0 && S.Lines[r].Length <= ColumnStorage, "line length", offset);
+        Check(TermLine(r).Length >= 0 && TermLine(r).Length <= ColumnStorage, "line length", offset);
 }
 
 int main()

@@ -1,12 +1,16 @@
 // The key poll of the program thread: shows the window on first use, pumps
-// the thread's own messages at most once a millisecond (and keeps pumping
-// while output is paused or a selection is being dragged), and ends the
-// process once the user has closed the window.
+// the thread's own messages at most once per tick of the coarse clock (and
+// keeps pumping while output is paused or a selection is being dragged),
+// and ends the process once the user has closed the window. It runs on
+// every received byte, so the usual answer, "nothing to do", costs a few
+// loads; waits sleep instead of spinning.
 #include "terminal/Term.h"
 
-#include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
 #include "terminal/FrontEnd.h"
+
+// How long a wait for a key or for the end of a pause sleeps between looks.
+constexpr uint32_t KeyWaitSleepMs = 5;
 
 static void NotePumped() { ProgramPumpedMessages = true; }
 
@@ -16,11 +20,11 @@ static bool PumpProgramMessages()
     bool dispatched = false;
     while (!WindowClosed) {
         bool stalled = OutputPaused || Selecting;
-        if (!stalled && MicroClock() - EscapeState.LastPumpTime <= 1000u) break;
+        if (!stalled && PlatCoarseTickCount() == EscapeState.LastPumpTime) break;
         bool any = PlatPumpThreadMessages(NotePumped);
         if (any) dispatched = true;
-        EscapeState.LastPumpTime = MicroClock();
-        if (stalled && !any) PlatYield();
+        EscapeState.LastPumpTime = PlatCoarseTickCount();
+        if (stalled && !any) PlatSleepMs(KeyWaitSleepMs);
     }
     return dispatched;
 }
@@ -49,7 +53,7 @@ uint8_t TermGetKey()
 {
     ShowOnFirstPoll();
     while (!KeyQueueHasByte()) {
-        if (!PumpProgramMessages()) PlatYield();
+        if (!PumpProgramMessages()) PlatSleepMs(KeyWaitSleepMs);
         EndIfClosed();
     }
     return KeyQueueTake();

@@ -10,7 +10,8 @@ static ScreenLine ScreenLines[LineStorage];
 // The defaults hold from the start, so a process without a window (or one
 // writing before its window exists) has a working store.
 ScreenBufferRecord ScreenBuffer = {
-    ScreenLines,  // Lines
+    ScreenLines,  // LineRing
+    0,            // FirstLine
     LineStorage,  // LineCapacity
     120,          // ColumnCount
     0,            // LineCount

@@ -3,7 +3,11 @@
 
 #include "terminal/Term.h"
 
-static void ClearAllLines() { std::memset(ScreenBuffer.Lines, 0, sizeof(ScreenLine) * LineStorage); }
+static void ClearAllLines()
+{
+    std::memset(ScreenBuffer.LineRing, 0, sizeof(ScreenLine) * LineStorage);
+    ScreenBuffer.FirstLine = 0;
+}
 
 // The window's default colours follow the colours in use when the screen
 // is cleared.
@@ -64,7 +68,7 @@ void TermEraseLine()
 {
     ScreenLockEnter();
     ScreenBufferRecord &S = ScreenBuffer;
-    ScreenLine &line = S.Lines[S.CursorRow];
+    ScreenLine &line = TermLine(S.CursorRow);
     TermColour fore = S.CurrentFore, back = S.CurrentBack;
     line.Length = S.ColumnCount;
     for (int c = 0; c < S.ColumnCount; ++c) SetCell(line, c, fore, back);
@@ -76,7 +80,7 @@ void TermEraseLineStart()
 {
     ScreenLockEnter();
     ScreenBufferRecord &S = ScreenBuffer;
-    ScreenLine &line = S.Lines[S.CursorRow];
+    ScreenLine &line = TermLine(S.CursorRow);
     TermColour fore = S.CurrentFore, back = S.CurrentBack;
     int last = LastCursorCell();
     if (line.Length < last) line.Length = last;
@@ -89,7 +93,7 @@ void TermEraseLineEnd()
 {
     ScreenLockEnter();
     ScreenBufferRecord &S = ScreenBuffer;
-    ScreenLine &line = S.Lines[S.CursorRow];
+    ScreenLine &line = TermLine(S.CursorRow);
     int cursor = S.CursorColumn < S.ColumnCount ? S.CursorColumn : S.ColumnCount;
     for (int c = line.Length; c < cursor; ++c) SetCell(line, c, S.ScreenFore, S.ScreenBack);
     line.Length = S.ColumnCount;

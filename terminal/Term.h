@@ -44,7 +44,11 @@ constexpr uint16_t ATTR_LINE_RIGHT = 0x8000;
 // The screen store, one per process. Guarded by ScreenLock, except where a
 // field says otherwise.
 struct ScreenBufferRecord {
-    ScreenLine *Lines;       // LineStorage lines, always present
+    // LineStorage lines, always present, used as a ring: row r of the store
+    // is LineRing[(FirstLine + r) % LineStorage] (TermLine), so dropping the
+    // oldest line costs the same whatever the store holds.
+    ScreenLine *LineRing;
+    int FirstLine;
     int LineCapacity;        // most lines kept (1..LineStorage)
     int ColumnCount;         // cells per line (1..ColumnStorage)
     int LineCount;           // lines in use
@@ -81,6 +85,23 @@ struct ScreenBufferRecord {
 
 extern ScreenBufferRecord ScreenBuffer;
 
+// Sets a request flag for the window thread. The window thread clears a
+// flag before it takes ScreenLock to act on it, so a writer under the lock
+// that still finds it set may leave it: the window has yet to look.
+inline void TermMarkDirty(std::atomic<bool> &flag)
+{
+    if (!flag.load(std::memory_order_relaxed)) flag.store(true);
+}
+
+// Row `row` (0 is the oldest line kept) of the store; 0 <= row < LineStorage.
+// The caller holds ScreenLock.
+inline ScreenLine &TermLine(int row)
+{
+    int index = ScreenBuffer.FirstLine + row;
+    if (index >= LineStorage) index -= LineStorage;
+    return ScreenBuffer.LineRing[index];
+}
+
 // ScreenLock: one recursive lock over the store. It exists from the first
 // use on (ScreenLockInit only makes that first use early); it is never
 // destroyed. No other lock is taken while holding it, except the clock lock
@@ -112,7 +133,7 @@ struct EscapeStateRecord {
     bool SkipAfterLetter;
     bool EscPending;
     uint16_t Utf8Value;
-    uint32_t LastPumpTime;
+    uint32_t LastPumpTime;  // coarse clock, ms
     int Utf8Count;
     int Utf8Expected;
     int CsiLength;

@@ -72,6 +72,10 @@ void TermGetWindowRect(int *x, int *y, int *width, int *height)
     if (height) *height = rh;
 }
 
-bool TermTakeGeometryChanged() { return GeometryChanged.exchange(false); }
+// Asked on every received byte: almost always a plain load.
+bool TermTakeGeometryChanged()
+{
+    return GeometryChanged.load(std::memory_order_relaxed) && GeometryChanged.exchange(false);
+}
 
 void TermEmbed(uintptr_t parent) { PlatWindowEmbed(parent); }

@@ -47,7 +47,7 @@ static int PaintLineRuns(const TermPainter *painter, int row, int first, int end
                          const bool unusable[4])
 {
     const ScreenBufferRecord &S = ScreenBuffer;
-    const ScreenLine &line = S.Lines[row];
+    const ScreenLine &line = TermLine(row);
     int top = S.SelTop, left = S.SelLeft, bottom = S.SelBottom, right = S.SelRight;
     int x = 0;
     int j = first;
@@ -87,7 +87,7 @@ void TermPaintView(const TermPainter *painter, int clientWidth, int updateTop, i
         int i = topLine + r;
         int y = r * cellHeight;
         if (y + cellHeight <= updateTop || y >= updateBottom) continue;
-        const ScreenLine *line = (i >= 0 && i < S.LineCount && i < LineStorage) ? &S.Lines[i] : nullptr;
+        const ScreenLine *line = (i >= 0 && i < S.LineCount && i < LineStorage) ? &TermLine(i) : nullptr;
         if (line && leftColumn >= 0 && leftColumn < line->Length) {
             int end = std::min({leftColumn + visibleColumns, line->Length, S.ColumnCount, ColumnStorage});
             int x = PaintLineRuns(painter, i, leftColumn, end, y, cellWidth, cellHeight, paused,

@@ -36,8 +36,13 @@ static void ScrollStore()
     if (S.CursorRow != S.LineCount)
         DebugPrint("assert failed: CursorRow (%d) == LineCount (%d)", S.CursorRow, S.LineCount);
     if (S.LineCount > 0) {
-        std::memmove(&S.Lines[0], &S.Lines[1], sizeof(ScreenLine) * static_cast<size_t>(S.LineCount - 1));
-        std::memset(&S.Lines[S.LineCount - 1], 0, sizeof(ScreenLine));
+        // The ring turns by one line: the oldest line's storage goes to the
+        // end, empty, and the new last row starts empty too (the rows past
+        // LineCount stay empty).
+        ScreenLine &oldest = TermLine(0);
+        S.FirstLine = S.FirstLine + 1 == LineStorage ? 0 : S.FirstLine + 1;
+        std::memset(&TermLine(S.LineCount - 1), 0, sizeof(ScreenLine));
+        if (&oldest != &TermLine(S.LineCount - 1)) std::memset(&oldest, 0, sizeof(ScreenLine));
     }
     S.CursorRow -= 1;
     if (S.SelTop >= 0 && S.SelLeft >= 0 && S.SelBottom >= 0 && S.SelRight >= 0) {
@@ -51,8 +56,8 @@ static void ScrollStore()
             S.SelRight = -1;
         }
     }
-    S.RepaintDirty = true;
-    S.ScrollInfoDirty = true;
+    TermMarkDirty(S.RepaintDirty);
+    TermMarkDirty(S.ScrollInfoDirty);
 }
 
 // UTF-8 decoding of one byte of the printable range; true when a character
@@ -108,7 +113,7 @@ static void StoreByte(uint8_t ch)
     }
     while (S.CursorRow >= S.LineCapacity) ScrollStore();
 
-    ScreenLine &line = S.Lines[S.CursorRow];
+    ScreenLine &line = TermLine(S.CursorRow);
     const int column = S.CursorColumn;
     while (line.Length < column) {
         int c = line.Length;
@@ -127,7 +132,7 @@ static void StoreByte(uint8_t ch)
     line.Fore[column] = S.CurrentFore;
     line.Back[column] = S.CurrentBack;
     if (column == line.Length) line.Length = column + 1;
-    S.RepaintDirty = true;
+    TermMarkDirty(S.RepaintDirty);
     S.CursorColumn = column + 1;
     if (S.CursorColumn >= S.ColumnCount) {
         S.CursorColumn = 0;
@@ -218,15 +223,15 @@ static void EndOfWrite()
         while (S.CursorRow >= S.LineCapacity) ScrollStore();
     } else if (ViewFollows) {
         S.TopLine += 1;
-        S.RepaintDirty = true;
-        S.ScrollInfoDirty = true;
+        TermMarkDirty(S.RepaintDirty);
+        TermMarkDirty(S.ScrollInfoDirty);
     }
     ViewFollows = false;
     if (S.CursorRow >= S.LineCount) {
         S.LineCount = S.CursorRow + 1;
-        S.ScrollInfoDirty = true;
+        TermMarkDirty(S.ScrollInfoDirty);
     }
-    S.CaretDirty = true;
+    TermMarkDirty(S.CaretDirty);
 }
 
 // One byte under ScreenLock, with the end of write. The tab's spaces come

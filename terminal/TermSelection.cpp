@@ -73,7 +73,7 @@ static void AppendSelectedCells(std::string *text, int top, int left, int bottom
     ScreenBufferRecord &S = ScreenBuffer;
     for (int row = top; row <= bottom; ++row) {
         if (row >= S.LineCount || row >= LineStorage) continue;
-        const ScreenLine &line = S.Lines[row];
+        const ScreenLine &line = TermLine(row);
         int end = std::min({right + 1, line.Length, S.ColumnCount, ColumnStorage});
         for (int column = left; column < end; ++column)
             text->push_back(static_cast<char>(line.Chars[column] & 0xFF));

@@ -17,7 +17,9 @@ constexpr int LineBufferLimit = 1000;
 extern uint8_t ReceiveBuffer[ReceiveBufferSize];
 extern int32_t ReceivePos;
 extern int32_t ReceiveCount;
-extern DynamicString LineBuffer;
+// The printable bytes of the current line (at most LineBufferLimit).
+extern char LineBuffer[LineBufferLimit];
+extern int16_t LineLength;
 extern int16_t GraphLineCounter;
 
 // Where the refill reads from: ReadCommPort unless a test or a benchmark

@@ -11,7 +11,8 @@
 
 const char DiagConsoleModuleName[] = "Tools/Tavrel/DiagConsole";
 
-DynamicString LineBuffer = 0;
+char LineBuffer[LineBufferLimit];
+int16_t LineLength = 0;
 
 // The position of the first space at or after start, or the length.
 static int16_t SpaceOrEnd(DynamicString text, int16_t start)
@@ -34,12 +35,14 @@ static DynamicString CsvName(DynamicString argument)
 static void LineStep()
 {
     SetLocation(DiagConsoleModuleName, __LINE__);
-    int16_t length = StringLength(LineBuffer);
-    int16_t p1 = SpaceOrEnd(LineBuffer, 0);
-    int16_t p2 = p1 < length ? SpaceOrEnd(LineBuffer, static_cast<int16_t>(p1 + 1)) : length;
-    DynamicString head = Left(LineBuffer, p1);
+    DynamicString line = StringFromBuffer(LineBuffer, LineLength);
+    LineLength = 0;
+    int16_t length = StringLength(line);
+    int16_t p1 = SpaceOrEnd(line, 0);
+    int16_t p2 = p1 < length ? SpaceOrEnd(line, static_cast<int16_t>(p1 + 1)) : length;
+    DynamicString head = Left(line, p1);
     DynamicString word = UpperCase(head);
-    DynamicString argument = p1 < length ? Mid(LineBuffer, static_cast<int16_t>(p1 + 1),
+    DynamicString argument = p1 < length ? Mid(line, static_cast<int16_t>(p1 + 1),
                                                static_cast<int16_t>(p2 - p1 - 1))
                                          : 0;
 
@@ -47,7 +50,7 @@ static void LineStep()
         CloseSaveFile();
     if (SaveFileOpen) {
         SIO sink = SioFileSink(&SaveFile);
-        SioPutString(&sink, LineBuffer);
+        SioPutString(&sink, line);
         SioPutText(&sink, "\r\n");
     }
     if (StringCompare(word, StringConstant("#LOGON")) == 0) {
@@ -60,7 +63,7 @@ static void LineStep()
     StringRelease(&argument);
     StringRelease(&word);
     StringRelease(&head);
-    StringRelease(&LineBuffer);
+    StringRelease(&line);
 }
 
 void ReceiveOneByte()
@@ -89,7 +92,7 @@ void ReceiveOneByte()
         SioPutHex8(&ConsoleOut, b);
     } else {
         ConsolePutChar(b);
-        if (StringLength(LineBuffer) < LineBufferLimit) StringAppendChar(&LineBuffer, b);
+        if (LineLength < LineBufferLimit) LineBuffer[LineLength++] = static_cast<char>(b);
     }
 }
 

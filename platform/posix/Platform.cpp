@@ -73,6 +73,13 @@ uint64_t PlatPerfFrequency() { return PerfFrequency; }
 
 uint32_t PlatTickCount() { return static_cast<uint32_t>(PlatPerfCounter() / (PerfFrequency / 1000u)); }
 
+uint32_t PlatCoarseTickCount()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
 uint32_t PlatThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 void PlatYield() { sched_yield(); }
 

@@ -64,6 +64,7 @@ uint64_t PlatPerfFrequency()
 }
 
 uint32_t PlatTickCount() { return GetTickCount(); }
+uint32_t PlatCoarseTickCount() { return GetTickCount(); }
 
 uint32_t PlatThreadId() { return GetCurrentThreadId(); }
 void PlatYield() { SleepEx(0, FALSE); }

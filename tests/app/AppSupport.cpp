@@ -70,7 +70,7 @@ void AppTest::SetUp()
     ConsoleTap = Capture;
     ReceiveSource = CannedSource;
     ReceivePos = ReceiveCount = 0;
-    StringRelease(&LineBuffer);
+    LineLength = 0;
     GraphLineCounter = 0;
     StringAssign(&PortName, StringConstant("COM3"));
     PortNumber = 3;

@@ -72,7 +72,7 @@ TEST_F(KeyCommands, DeleteClearsTheScreenAndSendsNothing)
     Type("\x1b[3~");
     PollAll();
     ScreenLockEnter();
-    int length = ScreenBuffer.Lines[ScreenBuffer.CursorRow].Length;
+    int length = TermLine(ScreenBuffer.CursorRow).Length;
     int row = ScreenBuffer.CursorRow, column = ScreenBuffer.CursorColumn;
     ScreenLockLeave();
     EXPECT_EQ(length, 0);

@@ -5,11 +5,11 @@ void Write(const std::string &bytes)
     for (char c : bytes) TermPutChar(static_cast<uint8_t>(c));
 }
 
-int LineLength(int row) { return ScreenBuffer.Lines[row].Length; }
+int LineLength(int row) { return TermLine(row).Length; }
 
 std::string RowText(int row)
 {
-    const ScreenLine &line = ScreenBuffer.Lines[row];
+    const ScreenLine &line = TermLine(row);
     std::string text;
     for (int c = 0; c < line.Length; ++c) text += static_cast<char>(line.Chars[c] & 0xFF);
     return text;
@@ -17,13 +17,13 @@ std::string RowText(int row)
 
 std::vector<uint16_t> RowCodes(int row)
 {
-    const ScreenLine &line = ScreenBuffer.Lines[row];
+    const ScreenLine &line = TermLine(row);
     return std::vector<uint16_t>(line.Chars, line.Chars + line.Length);
 }
 
 Cell CellAt(int row, int column)
 {
-    const ScreenLine &line = ScreenBuffer.Lines[row];
+    const ScreenLine &line = TermLine(row);
     return Cell{line.Chars[column], line.Attrs[column], line.Fore[column], line.Back[column]};
 }
 

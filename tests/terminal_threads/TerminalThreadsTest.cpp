@@ -40,7 +40,7 @@ std::map<uint16_t, int> CountCodes()
     std::map<uint16_t, int> counts;
     ScreenLockEnter();
     for (int r = 0; r < ScreenBuffer.LineCount; ++r) {
-        const ScreenLine &line = ScreenBuffer.Lines[r];
+        const ScreenLine &line = TermLine(r);
         for (int c = 0; c < line.Length; ++c) counts[line.Chars[c]] += 1;
     }
     ScreenLockLeave();
@@ -73,8 +73,8 @@ TEST(TerminalThreads, UnfinishedSequenceOfOneThreadDoesNotReachAnother)
     std::thread starter([] { Write("\x1b[1;3"); });  // left open when the thread ends
     starter.join();
     Write("ab");
-    EXPECT_EQ(ScreenBuffer.Lines[0].Length, 2);
-    EXPECT_EQ(ScreenBuffer.Lines[0].Chars[1], 'b');
+    EXPECT_EQ(TermLine(0).Length, 2);
+    EXPECT_EQ(TermLine(0).Chars[1], 'b');
 }
 
 TEST(TerminalThreads, KeysArriveInOrderWithoutLoss)
@@ -169,14 +169,14 @@ TEST(TerminalThreads, PausedOutputWaitsWithoutTheLock)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     // The window thread's side can still take the lock while output waits.
     ScreenLockEnter();
-    int length = ScreenBuffer.Lines[0].Length;
+    int length = TermLine(0).Length;
     ScreenLockLeave();
     EXPECT_EQ(length, 0);
     EXPECT_FALSE(written);
     OutputPaused = false;
     writer.join();
     EXPECT_TRUE(written);
-    EXPECT_EQ(ScreenBuffer.Lines[0].Chars[0], 'p');
+    EXPECT_EQ(TermLine(0).Chars[0], 'p');
 }
 
 TEST(TerminalThreads, ReaderUnderTheLockSeesAConsistentStore)
@@ -193,7 +193,7 @@ TEST(TerminalThreads, ReaderUnderTheLockSeesAConsistentStore)
             if (S.CursorRow < 0 || S.CursorRow >= S.LineCapacity) ++violations;
             if (S.LineCount <= S.CursorRow) ++violations;
             for (int r = 0; r < S.LineCount; ++r)
-                if (S.Lines[r].Length > S.ColumnCount) ++violations;
+                if (TermLine(r).Length > S.ColumnCount) ++violations;
             S.ScrollInfoDirty.exchange(false);
             ScreenLockLeave();
             ScreenBuffer.TopLine = 0;  // the window keeps the view without the lock

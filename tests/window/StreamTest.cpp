@@ -16,7 +16,7 @@ namespace {
 
 std::string Row(int row)
 {
-    const ScreenLine &line = ScreenBuffer.Lines[row];
+    const ScreenLine &line = TermLine(row);
     std::string text;
     for (int c = 0; c < line.Length; ++c) text += static_cast<char>(line.Chars[c]);
     return text;
@@ -63,7 +63,7 @@ TEST_F(StreamTest, LineEndsBecomeOneBreakBeforeTheNextCharacter)
 TEST_F(StreamTest, ColourSequencesPassThrough)
 {
     Filter("\x1b[32mg");
-    EXPECT_EQ(ScreenBuffer.Lines[1].Fore[0], TermPaletteColour(2));
+    EXPECT_EQ(TermLine(1).Fore[0], TermPaletteColour(2));
 }
 
 std::vector<std::string> Traces;

@@ -24,6 +24,9 @@ const char *PlatErrnoText(int code);
 uint64_t PlatPerfCounter();    // high-resolution counter
 uint64_t PlatPerfFrequency();  // its ticks per second
 uint32_t PlatTickCount();      // milliseconds since an arbitrary start, wrapping
+// Milliseconds as the system's coarse clock keeps them (steps of a few ms):
+// cheap enough to read on every received byte.
+uint32_t PlatCoarseTickCount();
 
 // Threads.
 uint32_t PlatThreadId();
