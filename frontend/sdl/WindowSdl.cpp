@@ -124,9 +124,7 @@ static void Pass()
     while (!WindowClosed && SDL_PollEvent(&event)) SdlHandleEvent(event);
     if (Sdl.NeedPaint && !WindowClosed) {
         Sdl.NeedPaint = false;
-        ScreenLockEnter();
         SdlPaint();
-        ScreenLockLeave();
     }
 }
 
