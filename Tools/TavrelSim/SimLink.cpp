@@ -16,9 +16,10 @@ struct SimLinkRecord {
     char name[64];
     char linkPath[512];
     bool readingShown;  // the live reading line is open on the peer's screen
+    uint8_t lastByte;   // the last byte sent
 };
 
-static SimLinkRecord Link = {LinkNone, {-1, {0}}, InvalidCommPort, {0}, {0}, false};
+static SimLinkRecord Link = {LinkNone, {-1, {0}}, InvalidCommPort, {0}, {0}, false, '\n'};
 
 // How long a write may wait for room before the bytes count as lost.
 constexpr uint32_t WriteWaitMs = 5000;
@@ -93,6 +94,7 @@ int LinkRead(uint8_t *buffer, int count)
 bool LinkWrite(const void *bytes, int count)
 {
     if (count <= 0) return true;
+    Link.lastByte = static_cast<const uint8_t *>(bytes)[count - 1];
     if (SimCapture) {
         SimCapture(static_cast<const char *>(bytes), count);
         return true;
@@ -118,13 +120,16 @@ void SimSend(const std::string &bytes)
 {
     if (Link.readingShown) {
         Link.readingShown = false;
-        LinkWrite("\r\n", 2);
+        if (bytes.compare(0, 2, "\r\n") != 0) LinkWrite("\r\n", 2);
     }
     LinkWrite(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void SimSendReading(const std::string &line)
 {
+    // After other output the reading starts a line of its own (Tavrel's own
+    // texts, such as the time stamp, end without a line end).
+    if (!Link.readingShown && Link.lastByte != '\n') LinkWrite("\r\n", 2);
     if (LinkWrite(line.data(), static_cast<int>(line.size()))) Link.readingShown = true;
 }
 
