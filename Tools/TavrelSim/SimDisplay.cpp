@@ -76,9 +76,10 @@ void DrawDisplay(Canvas *canvas)
     uint16_t lamp = Scale.stable ? green : red;
     const char *state = Scale.stable ? "STABLE" : "MOTION";
     FrameRect(canvas, 224, 118, 88, 40, lamp);
-    FillRect(canvas, 230, 124, 12, 28, lamp);
-    DrawText(canvas, 246, 128, state, 1, lamp);
-    DrawText(canvas, 246, 140, Scale.phase == ScaleFilling ? "FILLING" : " ", 1, amber);
+    FrameRect(canvas, 225, 119, 86, 38, lamp);
+    DrawText(canvas, 224 + (88 - TextWidth(state, 2)) / 2, 124, state, 2, lamp);
+    const char *phase = Scale.phase == ScaleFilling ? "FILLING" : Scale.phase == ScaleEmptying ? "EMPTYING" : "";
+    DrawText(canvas, 224 + (88 - TextWidth(phase, 1)) / 2, 145, phase, 1, amber);
 
     // The load against capacity, with a tick every tenth.
     FrameRect(canvas, 8, 168, 304, 20, grey);
