@@ -43,6 +43,11 @@ bool PlatSimPtyCreate(PlatSimPty *pty, char *reason, int size)
     }
     pty->master = master;
     strcpy(pty->device, name);
+    // A device never opened does not count as hung up; one opened and closed
+    // again does. After this the master reports a hang-up exactly while no
+    // one holds the device.
+    int slave = open(pty->device, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave >= 0) close(slave);
     return true;
 }
 
