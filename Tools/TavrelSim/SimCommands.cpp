@@ -97,7 +97,7 @@ static void RunScreen(const CommandArgs *, uint32_t)
 {
     std::string message = DisplayScreenshotMessage();
     SimSend(message);
-    SimReport("sent a screenshot (ESC S, %dx%d, %zu bytes)", 320, 240, message.size());
+    SimReport("sent a screenshot (ESC S, %dx%d, %u bytes)", 320, 240, static_cast<unsigned>(message.size()));
     TraceEvent("SCREENSHOT");
 }
 
@@ -113,7 +113,7 @@ static void RunCsv(const CommandArgs *args, uint32_t)
     int rows = static_cast<int>(Number(args, 1, 20, 0, 100000));
     std::string text = WeighingLogCsv(rows);
     SimSend(CsvFileMessage(name, text));
-    SimReport("sent a CSV file (ESC C) named %s, %zu bytes", name.c_str(), text.size());
+    SimReport("sent a CSV file (ESC C) named %s, %u bytes", name.c_str(), static_cast<unsigned>(text.size()));
 }
 
 static void RunBin(const CommandArgs *args, uint32_t)

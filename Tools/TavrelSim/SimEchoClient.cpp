@@ -106,8 +106,8 @@ void EchoClientTick(uint32_t now)
         }
         ++EchoClient.bad;
         char why[160];
-        snprintf(why, sizeof why, "packet %u (%zu bytes) came back with %zu bytes", EchoClient.k,
-                 EchoClient.out.size(), EchoClient.got.size());
+        snprintf(why, sizeof why, "packet %u (%u bytes) came back with %u bytes", EchoClient.k,
+                 static_cast<unsigned>(EchoClient.out.size()), static_cast<unsigned>(EchoClient.got.size()));
         SimReport("echo-test client: %s: sent %s got %s", why, HexBytes(EchoClient.out, 24).c_str(),
                   HexBytes(EchoClient.got, 24).c_str());
         Finish(EchoClient.got.empty() ? "the echoes stopped" : why, now);

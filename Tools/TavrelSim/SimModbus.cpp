@@ -63,8 +63,8 @@ void ModbusTick(uint32_t now)
     if (Modbus.index >= Modbus.frames.size()) {
         if (Modbus.cycles && Modbus.cycle >= Modbus.cycles) {
             char why[96];
-            snprintf(why, sizeof why, "modbus source ended: %u cycles of %zu frames sent", Modbus.cycle,
-                     Modbus.frames.size());
+            snprintf(why, sizeof why, "modbus source ended: %u cycles of %u frames sent", Modbus.cycle,
+                     static_cast<unsigned>(Modbus.frames.size()));
             ModeLeave(why);
             return;
         }
