@@ -13,6 +13,7 @@
 #include "SimInput.h"
 #include "SimLink.h"
 #include "SimModes.h"
+#include "SimPeers.h"
 #include "SimScale.h"
 #include "SimTrace.h"
 #include "ZemriSub/DynamicStrings.h"
@@ -160,6 +161,8 @@ static bool OpenLink(const SimOptions *options)
 // Tavrel has opened the line: greet it, run the --do commands.
 static void Greet(const SimOptions *options, uint32_t now)
 {
+    // A steady sender keeps its rate from the moment Tavrel is there.
+    if (Mode.mode == ModeSender) SenderStart(Sender.rate, Sender.seconds, now);
     if (Mode.mode != ModeNormal) return;
     if (options->banner) SimSend(BannerText());
     for (const std::string &line : options->commands) RunCommand(line.c_str(), now, false);
@@ -200,7 +203,8 @@ int main(int argc, char **argv)
             SimReport("Tavrel closed the line");
             TraceEvent("HOST GONE");
             InputReset();
-            if (Mode.mode != ModeNormal && !Mode.persistent) ModeLeave(std::string(ModeName(Mode.mode)) + " ended: Tavrel closed the line");
+            if (Mode.mode != ModeNormal && !Mode.persistent)
+                ModeLeave(std::string(ModeName(Mode.mode)) + " ended: Tavrel closed the line", false);
         }
         peer = present;
         if (peer && !greeted && now - peerSince >= ConnectSettleMs) {
@@ -208,19 +212,22 @@ int main(int argc, char **argv)
             Greet(&options, now);
         }
 
-        int n = peer ? LinkRead(buffer, sizeof buffer) : 0;
+        // Nothing is read or sent until Tavrel has settled on the line: what
+        // comes before stays queued for the mode to take.
+        bool ready = peer && greeted;
+        int n = ready ? LinkRead(buffer, sizeof buffer) : 0;
         if (n < 0) {
             SimReport("the line failed; trying again");
             PlatSleepMs(500);
             continue;
         }
-        if (n > 0 && greeted) ModeBytes(buffer, n, now);
-        ModeTick(now);
+        if (n > 0) ModeBytes(buffer, n, now);
+        if (ready) ModeTick(now);
 
         if (now - lastReading >= Settings.intervalMs) {
             lastReading = now;
             ScaleStep();
-            if (peer && greeted && Settings.readings && Mode.mode == ModeNormal && !InputLinePending(now))
+            if (ready && Settings.readings && Mode.mode == ModeNormal && !InputLinePending(now))
                 SimSendReading(ReadingLine());
         }
         if (n <= 0) PlatSleepMs(Mode.mode == ModeNormal ? 5 : 1);

@@ -65,7 +65,7 @@ void ModbusTick(uint32_t now)
             char why[96];
             snprintf(why, sizeof why, "modbus source ended: %u cycles of %u frames sent", Modbus.cycle,
                      static_cast<unsigned>(Modbus.frames.size()));
-            ModeLeave(why);
+            ModeLeave(why, false);
             return;
         }
         int32_t net = ScaleNet() / 10;

@@ -23,9 +23,10 @@ inline bool TimeReached(uint32_t now, uint32_t at) { return static_cast<int32_t>
 const char *ModeName(SimMode mode);
 // Enters a mode; it starts after delayMs (0: at once).
 void ModeEnter(SimMode mode, bool persistent, uint32_t delayMs, uint32_t now);
-// Back to the normal controller; the reason goes to the peer's screen and
-// to standard output.
-void ModeLeave(const std::string &why);
+// Back to the normal controller; the reason goes to standard output and,
+// with `tell`, to the peer's screen (not when Tavrel may still be running
+// the test, where the text would count as test data).
+void ModeLeave(const std::string &why, bool tell = true);
 // Bytes from the peer, routed by mode.
 void ModeBytes(const uint8_t *bytes, int count, uint32_t now);
 // Time passes: the countdown, the peer's own pace.

@@ -45,7 +45,7 @@ void SenderTick(uint32_t now)
         char why[128];
         snprintf(why, sizeof why, "steady sender ended: %llu bytes in %u s",
                  static_cast<unsigned long long>(Sender.sent), Sender.seconds);
-        ModeLeave(why);
+        ModeLeave(why, false);
         return;
     }
     uint64_t due = static_cast<uint64_t>(Sender.rate) * elapsed / 1000;

@@ -5,6 +5,7 @@
 
 #include "SimModes.h"
 #include "SimPeers.h"
+#include "SimScale.h"
 #include "SimTestSupport.h"
 
 namespace {
@@ -194,9 +195,11 @@ TEST_F(Peers, ModbusSourceSendsOneFramePerGapThenEnds)
         std::string sent = Take();
         if (!sent.empty()) frames.push_back(sent);
     }
-    std::vector<ModbusItem> cycle = ModbusCycle(0);
-    ASSERT_GE(frames.size(), cycle.size());
-    EXPECT_EQ(frames.size(), cycle.size() + 1) << "seven frames, then the closing line";
+    // The read reply carries the net weight in tens of grams; nothing follows
+    // the last frame (Tavrel's monitor may still be watching the line).
+    std::vector<ModbusItem> cycle = ModbusCycle(static_cast<uint16_t>(ScaleNet() / 10));
+    ASSERT_EQ(frames.size(), cycle.size());
+    for (size_t i = 0; i < cycle.size(); ++i) EXPECT_EQ(frames[i], cycle[i].bytes) << cycle[i].label;
     EXPECT_EQ(Mode.mode, ModeNormal);
 }
 
