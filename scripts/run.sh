@@ -36,7 +36,7 @@ if [ $windows = 1 ]; then
   cmake --build "$native" --target tavrelsim
   dir=$root/windows
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
-  cmake --build "$dir" --target Tavrel
+  cmake --build "$dir" --target tavrel
   export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "run: creating the wine prefix $WINEPREFIX"
