@@ -48,11 +48,11 @@ static void At(int row, int column)
     Put(text);
 }
 
-// Waits (at most a second) until the cursor stands at or beyond the given
+// Waits (at most five seconds) until the cursor stands at or beyond the given
 // line and column of the store: how far a reader thread has come.
 static void WaitForCursor(int line, int column)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 500; ++i) {
         ScreenLockEnter();
         bool there = ScreenBuffer.CursorRow > line ||
                      (ScreenBuffer.CursorRow == line && ScreenBuffer.CursorColumn >= column);
@@ -177,10 +177,10 @@ int AppMain(int, char **)
     // goes back to normal from here once both are shown.
     std::printf("\x1b[36mstdout: through the pipe\n");
     std::fflush(stdout);
-    WaitForCursor(22, 24);
+    WaitForCursor(23, 0);  // the whole line, its line end included
     std::fprintf(stderr, "\x1b[31mstderr: through the pipe\n");
     std::fflush(stderr);
-    WaitForCursor(23, 24);
+    WaitForCursor(24, 0);
     Put("\x1b[37m");
     At(25, 1);
     Put("Keys (hex); Ctrl+Break closes:");

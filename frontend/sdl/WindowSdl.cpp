@@ -5,6 +5,7 @@
 #include "WindowSdl.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
@@ -16,6 +17,23 @@ std::atomic<uint32_t> SdlBlinkDue{0};
 std::atomic<bool> SdlBlinkArmed{false};
 std::atomic<bool> SdlWindowAlive{false};
 std::atomic<int> SdlCachedX{0}, SdlCachedY{0}, SdlCachedW{0}, SdlCachedH{0};
+
+// The window thread between SDL_Init and the end of SDL_Quit, and its id.
+static std::atomic<bool> SdlThreadRunning{false};
+static std::atomic<uint32_t> SdlThreadId{0};
+
+// The process ends on another thread (the program thread after the window
+// was closed, a fatal error): the libraries' own clean-up (Xlib's among
+// them) runs after the at-exit handlers, and must not run while this
+// thread still takes the window down. The window is closed, and the exit
+// waits (two seconds at most) until SDL has quit. Ending on the window
+// thread itself (Ctrl+Break), there is nothing to wait for.
+static void WaitForWindowAtExit()
+{
+    if (!SdlThreadRunning || PlatThreadId() == SdlThreadId) return;
+    WindowClosed = true;
+    for (int i = 0; i < 200 && SdlThreadRunning; ++i) PlatSleepMs(10);
+}
 
 void SdlClientSize(int *width, int *height)
 {
@@ -146,6 +164,10 @@ static bool UsableVideoDriver()
 int TermWindowThread(const char *title)
 {
     DebugPrint("TTY Started");
+    static bool exitHandlerSet = false;
+    if (!exitHandlerSet) exitHandlerSet = std::atexit(WaitForWindowAtExit) == 0;
+    SdlThreadId = PlatThreadId();
+    SdlThreadRunning = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The window surface is drawn in memory: no GL driver is needed.
@@ -153,11 +175,13 @@ int TermWindowThread(const char *title)
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0 || !UsableVideoDriver()) {
         DebugPrint("TTY SDL: %s", SDL_GetError());
         Fail("Call to RegisterClassEx failed!");
+        SdlThreadRunning = false;
         return -1;
     }
     SetDefaults();
     if (!SdlFontsCreate()) {
         Fail("Call to CreateWindowEx failed!");
+        SdlThreadRunning = false;
         return -1;
     }
     int w = 0, h = 0;
@@ -168,6 +192,7 @@ int TermWindowThread(const char *title)
         DebugPrint("TTY SDL: %s", SDL_GetError());
         SdlFontsDelete();
         Fail("Call to CreateWindowEx failed!");
+        SdlThreadRunning = false;
         return -1;
     }
     Sdl.WindowId = SDL_GetWindowID(Sdl.Window);
@@ -189,6 +214,7 @@ int TermWindowThread(const char *title)
     Sdl.Window = nullptr;
     TTF_Quit();
     SDL_Quit();
+    SdlThreadRunning = false;
     DebugPrint("TTY Stopped");
     return 0;
 }

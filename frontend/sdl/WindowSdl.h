@@ -21,9 +21,10 @@ struct SdlWindowState {
     bool Unusable[4];
     std::string FontFace;        // guarded by the request lock
     int FontHeight;
-    bool HasFocus;
+    // Read by the writers too (PlatWindowHideCaretForWrite).
+    std::atomic<bool> HasFocus;
     int CaretType;
-    bool CaretOff;
+    std::atomic<bool> CaretOff;
     int CaretOffsetX, CaretOffsetY;
     int CaretWidth, CaretHeight;
     bool NeedPaint;              // something asks for a repaint
