@@ -48,11 +48,11 @@ static void At(int row, int column)
     Put(text);
 }
 
-// Waits (at most five seconds) until the cursor stands at or beyond the given
+// Waits (at most a second) until the cursor stands at or beyond the given
 // line and column of the store: how far a reader thread has come.
 static void WaitForCursor(int line, int column)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 100; ++i) {
         ScreenLockEnter();
         bool there = ScreenBuffer.CursorRow > line ||
                      (ScreenBuffer.CursorRow == line && ScreenBuffer.CursorColumn >= column);
@@ -177,10 +177,14 @@ int AppMain(int, char **)
     // goes back to normal from here once both are shown.
     std::printf("\x1b[36mstdout: through the pipe\n");
     std::fflush(stdout);
-    WaitForCursor(23, 0);  // the whole line, its line end included
+    WaitForCursor(22, 24);
+    // The reader takes the line end only after the text, and the next line
+    // starts on a new row only once it has: give it that moment.
+    PlatSleepMs(100);
     std::fprintf(stderr, "\x1b[31mstderr: through the pipe\n");
     std::fflush(stderr);
-    WaitForCursor(24, 0);
+    WaitForCursor(23, 24);
+    PlatSleepMs(100);
     Put("\x1b[37m");
     At(25, 1);
     Put("Keys (hex); Ctrl+Break closes:");
@@ -188,7 +192,11 @@ int AppMain(int, char **)
     const char *logName = std::getenv("TERMDEMO_KEYLOG");
     if (logName && *logName) KeyLog = std::fopen(logName, "w");
     LogText("ready\n");
+    // As an application restores the geometry it saved: the rectangle it
+    // read goes back into the window, still hidden.
     int x = 0, y = 0, w = 0, h = 0;
+    TermGetWindowRect(&x, &y, &w, &h);
+    TermMoveWindow(x, y, w, h);
     LogRect("placed", &x, &y, &w, &h);
     for (;;) {
         uint8_t key = ConsoleGetKey();

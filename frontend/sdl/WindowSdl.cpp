@@ -44,7 +44,7 @@ void SdlClientSize(int *width, int *height)
 }
 
 // The window's own size is its client area: the text plus the two bars.
-void SdlOuterSizeForCells(int columns, int rows, int *width, int *height)
+void SdlWindowSizeForCells(int columns, int rows, int *width, int *height)
 {
     *width = columns * CellWidth + ScrollBarSize;
     *height = rows * CellHeight + ScrollBarSize;
@@ -54,8 +54,8 @@ void SdlUpdateSizeLimits()
 {
     if (!Sdl.Window) return;
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
-    SdlOuterSizeForCells(10, 10, &minW, &minH);
-    SdlOuterSizeForCells(ScreenBuffer.ColumnCount + 1, LineStorage, &maxW, &maxH);
+    SdlWindowSizeForCells(10, 10, &minW, &minH);
+    SdlWindowSizeForCells(ScreenBuffer.ColumnCount + 1, LineStorage, &maxW, &maxH);
     SDL_SetWindowMinimumSize(Sdl.Window, minW, minH);
     SDL_SetWindowMaximumSize(Sdl.Window, maxW, 16384);
 }
@@ -65,22 +65,6 @@ void SdlUpdateView()
     int w = 0, h = 0;
     SdlClientSize(&w, &h);
     TermViewUpdate(w, h, CellWidth, CellHeight, &Sdl.VBar, &Sdl.HBar);
-}
-
-// The outer rectangle in screen pixels (the frame drawn by the window
-// manager included), kept for the other threads.
-void SdlCacheGeometry()
-{
-    if (!Sdl.Window) return;
-    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowPosition(Sdl.Window, &x, &y);
-    SDL_GetWindowSize(Sdl.Window, &w, &h);
-    if (SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    SdlCachedX = x - left;
-    SdlCachedY = y - top;
-    SdlCachedW = w + left + right;
-    SdlCachedH = h + top + bottom;
 }
 
 static void Fail(const char *text)
@@ -140,6 +124,7 @@ static void Pass()
     }
     SDL_Event event;
     while (!WindowClosed && SDL_PollEvent(&event)) SdlHandleEvent(event);
+    SdlApplyPendingGeometry();
     if (Sdl.NeedPaint && !WindowClosed) {
         Sdl.NeedPaint = false;
         ScreenLockEnter();
@@ -185,7 +170,7 @@ int TermWindowThread(const char *title)
         return -1;
     }
     int w = 0, h = 0;
-    SdlOuterSizeForCells(ScreenBuffer.ColumnCount, 60, &w, &h);
+    SdlWindowSizeForCells(ScreenBuffer.ColumnCount, 60, &w, &h);
     Sdl.Window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!Sdl.Window) {
