@@ -15,6 +15,8 @@ It checks that
   - a block selected with the mouse is copied to the clipboard (Ctrl+C or
     the right button) one byte per cell, CR LF after every line,
   - one wheel notch scrolls the view two lines,
+  - the vertical scroll bar shows no thumb while nothing can be scrolled,
+    and one once the lines fill the view,
   - a smaller font is shown at once, the view refilled without waiting
     for more output,
   - moving the window onto the rectangle it reports leaves it where it is,
@@ -406,6 +408,22 @@ class Check:
         still = sum(self.row_pixels(after, marker, k) == self.row_pixels(before, marker, k) for k in rows)
         self.expect(moved >= len(rows) - 2 and still < len(rows) - 2,
                     'wheel notch up: %d of %d rows moved down by two (%d unchanged)' % (moved, len(rows), still))
+        return before
+
+    def bar_colours(self, screen, marker):
+        """The colours down the middle of the vertical bar's track (the bar
+        stands right of the 100 columns, its arrow buttons left out)."""
+        ox, oy, cw, ch = marker
+        x = ox + 100 * cw + 8
+        return {screen.at(x, y) for y in range(oy + 24, oy + 40 * ch - 24)}
+
+    def check_bars(self, empty, full, marker):
+        """Nothing to scroll: an even track, no thumb (a Windows bar left as
+        created showed one). Lines to scroll: a thumb on the track."""
+        colours = self.bar_colours(empty, marker)
+        self.expect(len(colours) == 1, 'vertical bar not needed: no thumb (%d colours)' % len(colours))
+        colours = self.bar_colours(full, marker)
+        self.expect(len(colours) > 1, 'vertical bar needed: a thumb (%d colours)' % len(colours))
 
     def check_font(self, marker):
         """The key f turns the font smaller without any output after it: the
@@ -523,7 +541,8 @@ class Check:
             self.screenshot('keys')
             self.check_copy(window, marker)
             self.check_pause(marker)
-            self.check_wheel(marker)
+            lines = self.check_wheel(marker)
+            self.check_bars(screen, lines, marker)
             self.check_geometry()
             self.check_font(marker)
             self.check_break()
