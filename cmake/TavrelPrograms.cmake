@@ -2,8 +2,8 @@
 # Windows) and calls the program's AppMain, so it is a library of its own,
 # linked only into programs, never into the test executables.
 file(GLOB entry_sources CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/platform/entry/*.cpp
-     ${CMAKE_SOURCE_DIR}/platform/${TAVREL_PLATFORM}/entry/*.cpp)
+     ${CMAKE_SOURCE_DIR}/frontend/entry/*.cpp
+     ${CMAKE_SOURCE_DIR}/frontend/${TAVREL_FRONTEND}/entry/*.cpp)
 add_library(tavrel_entry STATIC ${entry_sources})
 target_link_libraries(tavrel_entry PUBLIC tavrel_core)
 target_compile_options(tavrel_entry PRIVATE ${TAVREL_WARNINGS})
@@ -56,6 +56,13 @@ if(TAVREL_TESTS)
                --program $<TARGET_FILE:termdemo> --display ${display}
                --work ${CMAKE_BINARY_DIR}/window_check)
       set_tests_properties(window_check PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+      if(TAVREL_TSAN)
+        # A report ends the program with status 66, which the check sees.
+        # The closed window ends the process from the program thread without
+        # joining the threads: by design, not a leak.
+        set_tests_properties(window_check PROPERTIES TIMEOUT 400
+          ENVIRONMENT "TSAN_OPTIONS=report_thread_leaks=0")
+      endif()
     endif()
   endif()
 endif()

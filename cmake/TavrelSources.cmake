@@ -1,5 +1,7 @@
-# The core library: runtime, libraries, terminal and the platform layer of
-# this build. Folders are globbed so that a new module is just a new file.
+# The core library: runtime, libraries, terminal and the operating-system
+# layer of this build; above it the window front end of this build, which
+# implements what terminal/FrontEnd.h declares. Folders are globbed so that a
+# new module is just a new file.
 set(TAVREL_SOURCE_DIRS ZemriSub libGeneric terminal)
 
 set(TAVREL_CORE_SOURCES)
@@ -17,12 +19,25 @@ target_include_directories(tavrel_core PUBLIC
   ${CMAKE_SOURCE_DIR}/platform/include)
 target_compile_options(tavrel_core PRIVATE ${TAVREL_WARNINGS})
 if(WIN32)
-  target_link_libraries(tavrel_core PUBLIC kernel32 user32 gdi32 advapi32)
+  target_link_libraries(tavrel_core PUBLIC kernel32 advapi32)
 else()
   find_package(Threads REQUIRED)
   target_link_libraries(tavrel_core PUBLIC Threads::Threads)
-  # The terminal window: SDL2 with SDL2_ttf, the font found through fontconfig.
+endif()
+
+# The window front end: GDI on Windows, SDL2 elsewhere. The terminal calls
+# it only through terminal/FrontEnd.h, so each library needs the other when
+# a program is linked (static libraries may depend on each other).
+file(GLOB frontend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/${TAVREL_FRONTEND}/*.cpp)
+add_library(tavrel_frontend STATIC ${frontend_sources})
+target_link_libraries(tavrel_frontend PUBLIC tavrel_core)
+target_link_libraries(tavrel_core PUBLIC tavrel_frontend)
+target_compile_options(tavrel_frontend PRIVATE ${TAVREL_WARNINGS})
+if(WIN32)
+  target_link_libraries(tavrel_frontend PUBLIC user32 gdi32)
+else()
+  # SDL2 with SDL2_ttf, the font found through fontconfig.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TAVREL_WINDOW REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf fontconfig)
-  target_link_libraries(tavrel_core PUBLIC PkgConfig::TAVREL_WINDOW)
+  target_link_libraries(tavrel_frontend PRIVATE PkgConfig::TAVREL_WINDOW)
 endif()

@@ -11,9 +11,14 @@
 //   six rows of 36, the 24 greys), 2 cells per colour
 //   row 17: UTF-8 text; row 18: attributes and cell lines; row 20: cursor moves
 //   rows 22-23: a line through standard output and one through standard error
-//   row 25 on: the keys; the key n adds 60 numbered lines (to scroll).
+//   row 25 on: the keys; the key n adds 60 numbered lines (to scroll), the
+//   key f turns the font smaller (once the key's bytes have been shown), the
+//   key g moves the window onto the rectangle it reports, twice.
 // TERMDEMO_KEYLOG names a file that receives "ready" and then each key byte
-// as two hex digits and a space.
+// as two hex digits and a space; lines starting with "#" report the window
+// rectangle (x, y, width, height): "# placed" while the window is still
+// hidden after the program placed it, "# shown" on the key g, then "# moved"
+// after each move onto the rectangle reported last.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +135,27 @@ static void LogText(const char *text)
     std::fflush(KeyLog);
 }
 
+static void LogRect(const char *what, int *x, int *y, int *width, int *height)
+{
+    TermGetWindowRect(x, y, width, height);
+    char text[96];
+    std::snprintf(text, sizeof text, "\n# %s %d %d %d %d\n", what, *x, *y, *width, *height);
+    LogText(text);
+}
+
+// What an application does to restore the geometry it saved: move the
+// window onto the rectangle it read; twice, so that a drift shows.
+static void MoveOntoOwnRect()
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    LogRect("shown", &x, &y, &w, &h);
+    for (int i = 0; i < 2; ++i) {
+        TermMoveWindow(x, y, w, h);
+        PlatSleepMs(300);
+        LogRect("moved", &x, &y, &w, &h);
+    }
+}
+
 int AppMain(int, char **)
 {
     RunModuleInitialisers();
@@ -152,9 +178,13 @@ int AppMain(int, char **)
     std::printf("\x1b[36mstdout: through the pipe\n");
     std::fflush(stdout);
     WaitForCursor(22, 24);
+    // The reader takes the line end only after the text, and the next line
+    // starts on a new row only once it has: give it that moment.
+    PlatSleepMs(100);
     std::fprintf(stderr, "\x1b[31mstderr: through the pipe\n");
     std::fflush(stderr);
     WaitForCursor(23, 24);
+    PlatSleepMs(100);
     Put("\x1b[37m");
     At(25, 1);
     Put("Keys (hex); Ctrl+Break closes:");
@@ -162,6 +192,12 @@ int AppMain(int, char **)
     const char *logName = std::getenv("TERMDEMO_KEYLOG");
     if (logName && *logName) KeyLog = std::fopen(logName, "w");
     LogText("ready\n");
+    // As an application restores the geometry it saved: the rectangle it
+    // read goes back into the window, still hidden.
+    int x = 0, y = 0, w = 0, h = 0;
+    TermGetWindowRect(&x, &y, &w, &h);
+    TermMoveWindow(x, y, w, h);
+    LogRect("placed", &x, &y, &w, &h);
     for (;;) {
         uint8_t key = ConsoleGetKey();
         PutHex(key);
@@ -177,5 +213,10 @@ int AppMain(int, char **)
             }
             Put("\r\n");
         }
+        if (key == 'f') {
+            PlatSleepMs(500);  // the key's bytes are painted: no output follows
+            TermSetFont("Lucida Console", -8);
+        }
+        if (key == 'g') MoveOntoOwnRect();
     }
 }

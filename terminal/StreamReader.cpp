@@ -6,7 +6,7 @@
 
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 #include "terminal/StreamFilter.h"
 
 int StreamReader(int descriptor, const char *name)

@@ -2,7 +2,7 @@
 #include "terminal/Term.h"
 
 #include "platform/Platform.h"
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 
 void (*CaretTypeTap)(int type) = nullptr;
 

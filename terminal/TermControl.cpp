@@ -2,7 +2,7 @@
 // size. Without a window the window calls do nothing.
 #include "terminal/Term.h"
 
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 
 void TermShowWindow(int showCommand) { PlatWindowShow(showCommand); }
 

@@ -6,7 +6,7 @@
 #include "terminal/Term.h"
 
 #include "platform/Platform.h"
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 
 void TermSetExitInProgress() { ExitInProgress = true; }
 

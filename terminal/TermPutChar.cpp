@@ -8,7 +8,7 @@
 
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 
 thread_local EscapeStateRecord EscapeState;
 

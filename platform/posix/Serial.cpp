@@ -206,13 +206,14 @@ bool PlatCommClearErrors(intptr_t handle, uint32_t *mask)
 
 // Waits up to `wait` ms for input and reads what is there. A device that has
 // gone away fails with EIO, also where the tty layer would return nothing.
+// A signal ends the wait with nothing read: the caller waits again for what
+// is left of its time-out, not for the whole `wait` once more.
 static bool ReadArrived(int fd, uint8_t *buffer, int32_t count, int wait, int32_t *done)
 {
     *done = 0;
     pollfd entry{fd, POLLIN, 0};
-    int ready;
-    do ready = poll(&entry, 1, wait);
-    while (ready < 0 && errno == EINTR);
+    int ready = poll(&entry, 1, wait);
+    if (ready < 0 && errno == EINTR) return true;
     if (ready < 0) return false;
     if (ready == 0) return true;
     if (entry.revents & POLLNVAL) {

@@ -3,6 +3,12 @@
 // (the Windows build is checked against a pty through a harness instead).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -148,6 +154,41 @@ TEST_F(SerialPty, TimedReadOfNothingWaitsForTheLimit)
     EXPECT_GE(PlatTickCount() - start, 115u);
     EXPECT_TRUE(HookTexts.empty());
 }
+
+#ifndef _WIN32
+// A signal handled while the read waits (no SA_RESTART: poll ends with EINTR)
+// must not start the time-out again: 300 ms stay 300 ms in total, not the
+// time until the signal plus another 300.
+void NoteSignal(int) {}
+
+TEST_F(SerialPty, TimedReadKeepsItsLimitAcrossASignal)
+{
+    struct sigaction action = {}, old = {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+    CommPortHandle port = Open(300);
+    ASSERT_NE(port, InvalidCommPort);
+    uint8_t buffer[16];
+    int32_t got = -2;
+    uint32_t elapsed = 0;
+    std::atomic<bool> started{false};
+    std::thread reader([&] {
+        started = true;
+        uint32_t start = PlatTickCount();
+        got = ReadCommPort(port, buffer, 16);
+        elapsed = PlatTickCount() - start;
+    });
+    while (!started) std::this_thread::yield();
+    PlatSleepMs(250);
+    pthread_kill(reader.native_handle(), SIGUSR1);
+    reader.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(got, 0);
+    EXPECT_GE(elapsed, 295u);
+    EXPECT_LT(elapsed, 450u) << "the time-out started again at the signal";
+}
+#endif
 
 TEST_F(SerialPty, ReadOfNoBytesReadsNothing)
 {

@@ -1,9 +1,11 @@
 // The terminal from several threads at once: escape state per thread, the
-// key queue between pushers and the reader, the pause stall, and a reader
-// of the store under ScreenLock while writers run. Runs under TSan in CI.
+// key queue between pushers and the reader, the pause stall, a reader of
+// the store under ScreenLock while writers run, and the window's selection
+// copied while the store scrolls. Runs under TSan in CI.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <map>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "terminal/Term.h"
+#include "terminal/TermWindowLogic.h"
 
 namespace {
 
@@ -209,6 +212,53 @@ TEST(TerminalThreads, ReaderUnderTheLockSeesAConsistentStore)
     window.join();
     EXPECT_EQ(violations, 0);
     EXPECT_EQ(ScreenBuffer.LineCount, 801);
+}
+
+// The window thread selects the two oldest lines and copies them while a
+// writer scrolls the store under them: every scroll moves the selection up
+// and the one after drops it. A copy is either empty or the two lines as
+// they stood together; never a line of another moment, never a line above
+// the store.
+TEST(TerminalThreads, SelectionCopiedWhileTheStoreScrollsStaysWhole)
+{
+    Reset();
+    constexpr int Capacity = 40;
+    TermSetLineCapacity(Capacity);
+    char text[16];
+    for (int i = 0; i < Capacity; ++i) {
+        std::snprintf(text, sizeof text, "L%05d\r\n", i);
+        Write(text);
+    }
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        char line[16];
+        for (int i = Capacity; i < 20000; ++i) {
+            std::snprintf(line, sizeof line, "L%05d\r\n", i);
+            Write(line);
+        }
+        done = true;
+    });
+    int copies = 0, torn = 0;
+    std::string example;
+    while (!done) {
+        TermSelectionStart(0, 0, 1, 1);   // cell (0, 0)
+        TermSelectionExtend(5, 1, 1, 1);  // to cell (1, 5)
+        std::string copied = TermSelectionText();
+        if (copied.empty()) continue;
+        ++copies;
+        int first = -1, second = -1;
+        bool whole = copied.size() == 16 &&
+                     std::sscanf(copied.c_str(), "L%5d\r\nL%5d\r\n", &first, &second) == 2 &&
+                     second == first + 1;
+        if (!whole) {
+            ++torn;
+            if (example.empty()) example = copied;
+        }
+    }
+    writer.join();
+    ScreenBuffer.SelTop = ScreenBuffer.SelLeft = ScreenBuffer.SelBottom = ScreenBuffer.SelRight = -1;
+    EXPECT_GT(copies, 0);
+    EXPECT_EQ(torn, 0) << "for example: " << ::testing::PrintToString(example);
 }
 
 }  // namespace

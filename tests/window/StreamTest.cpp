@@ -8,7 +8,7 @@
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Entry.h"
 #include "platform/Platform.h"
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 #include "terminal/StreamFilter.h"
 #include "terminal/StreamReader.h"
 

@@ -8,15 +8,26 @@ It checks that
     standard error),
   - the title is the one the program set,
   - keys typed with xdotool reach the program as the terminal's bytes
-    (Delete 1B 5B 33 7E, Escape 1B 5B 39 39 7E 1B, Up 1B 5B 41, ...),
+    (Delete 1B 5B 33 7E, Escape 1B 5B 39 39 7E 1B, Up 1B 5B 41, F10
+    1B 5B 32 31 7E, ...), and keys held with Shift or Alt (which Windows
+    delivers as system keys) give no special-key sequence,
   - Ctrl+S turns the screen to inverted colours and back,
   - a block selected with the mouse is copied to the clipboard (Ctrl+C or
     the right button) one byte per cell, CR LF after every line,
   - one wheel notch scrolls the view two lines,
-  - Ctrl+Break ends the program with exit status 1.
+  - the vertical scroll bar shows no thumb while nothing can be scrolled,
+    and one once the lines fill the view,
+  - a smaller font is shown at once, the view refilled without waiting
+    for more output,
+  - moving the window onto the rectangle it reports leaves it where it is,
+    and the rectangle restored while hidden holds once it is shown; again
+    in a run under a window manager (openbox), whose frame counts,
+  - Ctrl+Break ends the program with exit status 1, and so does Alt+F4
+    (closing the window) in a second run.
 
 Usage: check_window.py --program PATH [--wine] [--display N] [--work DIR]
-Screenshots are left in the work folder (shot.png, paused.png).
+Screenshots are left in the work folder (shot.png: neither scroll bar
+needed; lines.png: the vertical one needed; paused.png, font.png, ...).
 """
 import argparse
 import os
@@ -198,7 +209,21 @@ class Check:
             return None
         if not lines or lines[0] != 'ready':
             return None
-        return ' '.join(lines[1:]).split()
+        return ' '.join(line for line in lines[1:] if not line.startswith('#')).split()
+
+    def rects_logged(self):
+        """The window rectangles the program reported: (what, x, y, w, h)."""
+        try:
+            with open(self.keylog) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        rects = []
+        for line in lines:
+            fields = line.split()
+            if len(fields) == 6 and fields[0] == '#':
+                rects.append((fields[1],) + tuple(int(v) for v in fields[2:]))
+        return rects
 
     def wait_ready(self):
         limit = time.monotonic() + min(self.args.start_timeout, self.remaining())
@@ -383,6 +408,105 @@ class Check:
         still = sum(self.row_pixels(after, marker, k) == self.row_pixels(before, marker, k) for k in rows)
         self.expect(moved >= len(rows) - 2 and still < len(rows) - 2,
                     'wheel notch up: %d of %d rows moved down by two (%d unchanged)' % (moved, len(rows), still))
+        return before
+
+    def bar_colours(self, screen, marker):
+        """The colours down the middle of the vertical bar's track (the bar
+        stands right of the 100 columns, its arrow buttons left out)."""
+        ox, oy, cw, ch = marker
+        x = ox + 100 * cw + 8
+        return {screen.at(x, y) for y in range(oy + 24, oy + 40 * ch - 24)}
+
+    def check_bars(self, empty, full, marker):
+        """Nothing to scroll: an even track, no thumb (a Windows bar left as
+        created showed one). Lines to scroll: a thumb on the track."""
+        colours = self.bar_colours(empty, marker)
+        self.expect(len(colours) == 1, 'vertical bar not needed: no thumb (%d colours)' % len(colours))
+        colours = self.bar_colours(full, marker)
+        self.expect(len(colours) > 1, 'vertical bar needed: a thumb (%d colours)' % len(colours))
+
+    def check_font(self, marker):
+        """The key f turns the font smaller without any output after it: the
+        view must be refilled at once, the lower rows of the window showing
+        the stored lines, not left black until the next output."""
+        ox, oy, cw, ch = marker
+        self.type_keys(['f'], ['66'])
+        time.sleep(1.5)
+        screen = self.screenshot('font')
+        light = self.count_near(screen, marker, (28, 38), (0, 12), (255, 255, 255), 100)
+        self.expect(light > 40, 'smaller font: the lower rows show text at once (%d light pixels)' % light)
+
+    def check_geometry(self, label=''):
+        """The key g moves the window onto the rectangle it reports, twice:
+        a rectangle must hold under such a move (the application restores
+        its saved geometry this way), and the one the program restored while
+        the window was still hidden must hold once it is shown."""
+        self.type_keys(['g'], ['67'])
+        limit = time.monotonic() + 10
+        rects = []
+        while time.monotonic() < limit:
+            rects = self.rects_logged()
+            if len(rects) >= 4:
+                break
+            time.sleep(0.2)
+        print('rectangles%s: %s' % (label, '; '.join('%s %d,%d %dx%d' % r for r in rects)), flush=True)
+        if len(rects) < 4:
+            self.expect(False, 'window rectangles reported%s: %d of 4' % (label, len(rects)))
+            return
+        placed, shown, first, second = (r[1:] for r in rects[:4])
+        self.expect(shown == placed, 'rectangle once shown %s, as restored while hidden %s%s'
+                    % (shown, placed, label))
+        self.expect(first == shown and second == shown,
+                    'moved onto its own rectangle: %s then %s, want %s%s' % (first, second, shown, label))
+
+    def check_framed_geometry(self):
+        """A run under a window manager, which frames the window once it is
+        shown: the rectangles count the frame, and still hold."""
+        wm_program = shutil.which('openbox')
+        if not wm_program:
+            self.expect(False, 'openbox is not installed: the framed geometry cannot be checked')
+            return
+        wm = subprocess.Popen([wm_program, '--sm-disable'], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            self.start_program()
+            self.wait_ready()
+            window = self.window_id()
+            self.run('xdotool', 'windowactivate', '--sync', window)
+            time.sleep(0.5)
+            self.check_geometry(' (framed)')
+            self.screenshot('framed')
+            self.run('xdotool', 'key', 'ctrl+Break')
+            try:
+                self.program.wait(timeout=min(30, self.remaining()))
+            except subprocess.TimeoutExpired:
+                self.expect(False, 'Ctrl+Break ended the framed program')
+        finally:
+            if self.program.poll() is None:
+                self.program.kill()
+                self.program.wait()
+            wm.terminate()
+            try:
+                wm.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                wm.kill()
+                wm.wait()
+
+    def check_alt_f4(self):
+        """A second run, closed with Alt+F4 (the window's close)."""
+        self.start_program()
+        self.wait_ready()
+        window = self.window_id()
+        self.run('xdotool', 'windowfocus', '--sync', window)
+        time.sleep(0.3)
+        self.run('xdotool', 'key', 'alt+F4')
+        try:
+            status = self.program.wait(timeout=min(30, self.remaining()))
+        except subprocess.TimeoutExpired:
+            self.expect(False, 'Alt+F4 ended the program')
+            return
+        self.expect(status == 1, 'Alt+F4: exit status %d, want 1' % status)
 
     def check_break(self):
         self.run('xdotool', 'key', 'ctrl+Break')
@@ -409,11 +533,21 @@ class Check:
             self.type_keys(['Up'], ['1B', '5B', '41'])
             self.type_keys(['a', 'Return', 'ctrl+h', 'F1', 'F12', 'shift+Up', 'ctrl+s', 'ctrl+s', 'ctrl+c'],
                            ['61', '0D', '08', '1B', '5B', '31', '31', '7E', '1B', '5B', '32', '34', '7E'])
+            # F10 comes to a Windows program as a system key, like the keys
+            # held with Alt; with Shift or Alt no special key gives bytes.
+            self.type_keys(['F10', 'shift+F10', 'alt+F10', 'alt+a', 'Left', 'Right', 'Down'],
+                           ['1B', '5B', '32', '31', '7E', '1B', '5B', '44', '1B', '5B', '43',
+                            '1B', '5B', '42'])
             self.screenshot('keys')
             self.check_copy(window, marker)
             self.check_pause(marker)
-            self.check_wheel(marker)
+            lines = self.check_wheel(marker)
+            self.check_bars(screen, lines, marker)
+            self.check_geometry()
+            self.check_font(marker)
             self.check_break()
+            self.check_alt_f4()
+            self.check_framed_geometry()
         except (Failure, subprocess.TimeoutExpired, OSError) as e:
             self.errors.append(str(e))
             print('FAIL  ' + str(e), flush=True)

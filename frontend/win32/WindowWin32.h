@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 #include "terminal/TermWindowLogic.h"
 
 constexpr UINT MSG_FONT_CHANGED = WM_USER + 1;

@@ -37,8 +37,10 @@ static void TypedChar(uint8_t ch)
 
 // The characters a key types besides its printable text (which arrives as
 // text input): Enter, Backspace, Tab, Escape and the Ctrl+letter codes.
+// None with Alt alone (a system key on Windows, typing nothing).
 static void KeyChar(const SDL_Keysym &key, bool ctrl, bool alt)
 {
+    if (alt && !ctrl) return;
     switch (key.sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: TypedChar(13); return;
@@ -58,6 +60,12 @@ static void KeyDownEvent(const SDL_KeyboardEvent &event)
     bool ctrl = (key.mod & KMOD_CTRL) != 0;
     bool alt = (key.mod & KMOD_ALT) != 0;
     int vk = VirtualKey(key);
+    // Alt+F4 closes the window, as it does on Windows (where a window
+    // manager takes the keys first, it never comes here).
+    if (key.sym == SDLK_F4 && alt && !ctrl && !shift) {
+        WindowClosed = true;
+        return;
+    }
     // The Pause key closes like Ctrl+Break, which it is with Ctrl held.
     if (vk == KeyCancel) ctrl = true;
     if (vk) TermWindowKeyDown(vk, shift, ctrl, alt);
@@ -65,7 +73,9 @@ static void KeyDownEvent(const SDL_KeyboardEvent &event)
 }
 
 // Printable text as typed characters, one byte each (the low byte of the
-// character code, as the Win32 window queues it).
+// character code, as the Win32 window queues it). A key held with Alt alone
+// types nothing, as on Windows, where it is a system key; Ctrl with Alt is
+// AltGr there and types its character.
 static void TextInput(const char *text)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
@@ -76,6 +86,7 @@ static void TextInput(const char *text)
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) code = code << 6 | (*p++ & 0x3F);
         SDL_Keymod mod = SDL_GetModState();
         if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) continue;  // typed by KeyChar
+        if ((mod & KMOD_ALT) && !(mod & KMOD_CTRL)) continue;  // a system key
         TypedChar(static_cast<uint8_t>(code & 0xFF));
     }
 }
@@ -150,6 +161,7 @@ static void WindowEvent(const SDL_WindowEvent &event)
     case SDL_WINDOWEVENT_MOVED:
         SdlCacheGeometry();
         if (SDL_TICKS_PASSED(SDL_GetTicks(), Sdl.OwnGeometryUntil)) {
+            SdlUserGeometry();
             Sdl.LastGeometryEvent = SDL_GetTicks();
             Sdl.GeometryPending = true;
         }

@@ -43,7 +43,12 @@ static void FontChanged(HWND window)
     DeleteFonts();
     CreateFonts();
     MeasureCell(window);
+    // The cell changed: so do the rows and columns that fit, the view and
+    // the bars; the whole client area is painted again at once, not at the
+    // next output.
+    UpdateView(window);
     ScreenLockLeave();
+    InvalidateRect(window, nullptr, FALSE);
     if (HasFocus && !CaretOff) ApplyCaretType(window, CaretType);
 }
 
@@ -63,6 +68,19 @@ static void Paint(HWND window)
 static void OnKeyDown(WPARAM wParam)
 {
     TermWindowKeyDown(static_cast<int>(wParam), KeyHeld(VK_SHIFT), KeyHeld(VK_CONTROL), KeyHeld(VK_MENU));
+}
+
+// Keys that Windows delivers as system keys: F10 (with or without Shift)
+// and every key held with Alt. They go through the key map like any other
+// key (F10 alone gives its sequence; with Shift or Alt no sequence). F10
+// stays ours: passed on, its release would open the window menu and keep
+// the next keys from the terminal. Alt keys go on to the default handling,
+// which closes the window on Alt+F4.
+static bool OnSystemKey(WPARAM wParam, bool down)
+{
+    if (down) OnKeyDown(wParam);
+    else TermWindowKeyUp();
+    return wParam == VK_F10 && !KeyHeld(VK_MENU);
 }
 
 static void OnChar(HWND window, WPARAM wParam)
@@ -118,6 +136,10 @@ LRESULT CALLBACK TermWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER: Timer(window, wParam); return 0;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_KEYUP: TermWindowKeyUp(); return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (OnSystemKey(wParam, message == WM_SYSKEYDOWN)) return 0;
+        break;
     case WM_CHAR: OnChar(window, wParam); return 0;
     case WM_VSCROLL:
         if (TermScrollVertical(LOWORD(wParam), HIWORD(wParam))) Scrolled(window);

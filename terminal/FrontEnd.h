@@ -1,22 +1,21 @@
-// The terminal window as the rest of the terminal sees it. The window thread
-// (TermWindowThread) owns the window; every other thread reaches it only
-// through these calls. Each call is safe from any thread and is a harmless
-// no-op (or returns failure) while no window exists, so the terminal's
-// operations can be exercised without one.
+// What the terminal needs from its window front end, and what the front end
+// offers the process entry. The terminal core declares this and calls it;
+// each front end (frontend/win32: GDI, frontend/sdl: SDL2) implements all of
+// it, and the build links exactly one. The window thread (TermWindowThread)
+// owns the window; every other thread reaches it only through these calls.
+// Each call is safe from any thread and is a harmless no-op (or returns
+// failure) while no window exists, so the terminal's operations can be
+// exercised without one.
 //
 // Ownership of the shared state:
 //   - terminal/ owns the screen store, ScreenLock, the dirty flags, the key
 //     queue (TermKeyPush) and the flags WindowClosed, ExitInProgress,
-//     ProgramPumpedMessages, OutputPaused, Selecting and GeometryChanged;
-//     the window reads and writes them through the terminal's headers.
-//     [note from the terminal side] terminal/Term.h declares them: the record
-//     ScreenBuffer (Lines, LineCount, TopLine, Sel*, the three dirty flags, ...),
-//     ScreenLockInit/ScreenLockEnter/ScreenLockLeave, the flags above (std::atomic),
-//     TermKeyPush and TermKeyPushBytes (a whole special-key sequence at once),
-//     TermMilliClock (blink phase), TermSizeWindow, TermShowWindow. The terminal
-//     defines WindowClosed..GeometryChanged; the window defines what is below.
-//   - the window owns everything declared below, including the flags of the
-//     process entry (WindowReady, ReadersStop, ExitCode) and the cell size.
+//     ProgramPumpedMessages, OutputPaused, Selecting and GeometryChanged
+//     (terminal/Term.h); the front end reads and writes them there, and
+//     drives the window's platform-independent logic in
+//     terminal/TermWindowLogic.h.
+//   - the front end owns everything declared below, including the flags of
+//     the process entry (WindowReady, ReadersStop, ExitCode) and the cell size.
 #pragma once
 #include <atomic>
 #include <cstdint>

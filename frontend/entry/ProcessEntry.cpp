@@ -1,11 +1,11 @@
 // The process entry: turns the GUI process into a console program that runs
 // inside the terminal window. The caller has already made the argument list.
-#include "platform/entry/ProcessEntry.h"
+#include "frontend/entry/ProcessEntry.h"
 
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Entry.h"
 #include "platform/Platform.h"
-#include "platform/Window.h"
+#include "terminal/FrontEnd.h"
 #include "terminal/AppMain.h"
 #include "terminal/StreamReader.h"
 #include "terminal/Term.h"

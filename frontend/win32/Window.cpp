@@ -149,6 +149,11 @@ int TermWindowThread(const char *title)
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                   instance, nullptr);
     if (!window) return Fail("Call to CreateWindowEx failed!");
+    // The bars start as the view update remembers them: disabled. A bar
+    // left in the state it was created in would look enabled, with a thumb,
+    // while nothing can be scrolled.
+    EnableScrollBar(window, SB_VERT, VScrollEnabled ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+    EnableScrollBar(window, SB_HORZ, HScrollEnabled ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
     TermWindowHandle = window;
     PlatWindowSizeCells(ScreenBuffer.ColumnCount, 60);
     WindowReady = true;
