@@ -1,6 +1,7 @@
 // Writing to the controller and the timed transfers of the echo test: whole
 // texts, stalled ports given up on, limits counted from the start of the
 // call, the error report with the system's code and text.
+#include <cstdio>
 #include <string>
 #include <thread>
 
