@@ -16,12 +16,8 @@ static void Capture(uint8_t ch)
     Captured.text.push_back(static_cast<char>(ch));
 }
 
-void CommPortTest::SetUp()
+void ConsoleTest::SetUp()
 {
-    if (!PlatTestPtyOpen(&far, Port)) GTEST_SKIP() << "no pseudo-terminals on this system";
-    PortNumber = Port;
-    PortHandle = OpenCommPort(Port, 115200, 2, 0, 0, 0, 0);
-    ASSERT_NE(PortHandle, InvalidCommPort);
     TakeKeys();
     {
         std::lock_guard<std::mutex> hold(Captured.lock);
@@ -30,30 +26,44 @@ void CommPortTest::SetUp()
     ConsoleTap = Capture;
 }
 
-void CommPortTest::TearDown()
+void ConsoleTest::TearDown()
 {
     ConsoleTap = nullptr;
     TakeKeys();
+}
+
+void CommPortTest::SetUp()
+{
+    ConsoleTest::SetUp();
+    if (!PlatTestPtyOpen(&far, Port)) GTEST_SKIP() << "no pseudo-terminals on this system";
+    PortNumber = Port;
+    PortHandle = OpenCommPort(Port, 115200, 2, 0, 0, 0, 0);
+    ASSERT_NE(PortHandle, InvalidCommPort);
+}
+
+void CommPortTest::TearDown()
+{
     if (PortHandle != InvalidCommPort) CloseCommPort(PortHandle);
     PortHandle = InvalidCommPort;
     PlatTestPtyClose(&far);
     PlatTestSetPortDevice(Port, nullptr);
+    ConsoleTest::TearDown();
 }
 
-std::string CommPortTest::Console()
+std::string ConsoleTest::Console()
 {
     std::lock_guard<std::mutex> hold(Captured.lock);
     return Captured.text;
 }
 
-int CommPortTest::Occurrences(const std::string &text, const std::string &part)
+int ConsoleTest::Occurrences(const std::string &text, const std::string &part)
 {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
 }
 
-bool CommPortTest::AwaitConsole(const std::string &text, int times, uint32_t waitMs)
+bool ConsoleTest::AwaitConsole(const std::string &text, int times, uint32_t waitMs)
 {
     uint32_t start = PlatTickCount();
     while (Occurrences(Console(), text) < times) {
@@ -93,19 +103,19 @@ void CommPortTest::FillLine()
     }
 }
 
-void CommPortTest::PushKeys(const std::string &keys)
+void ConsoleTest::PushKeys(const std::string &keys)
 {
     for (char key : keys) TermKeyPush(static_cast<uint8_t>(key));
 }
 
-std::string CommPortTest::TakeKeys()
+std::string ConsoleTest::TakeKeys()
 {
     std::string keys;
     while (KeyQueueHasByte()) keys.push_back(static_cast<char>(KeyQueueTake()));
     return keys;
 }
 
-void CommPortTest::RunWithPeer(const std::function<void()> &tool, const std::function<void()> &peer)
+void ConsoleTest::RunWithPeer(const std::function<void()> &tool, const std::function<void()> &peer)
 {
     std::atomic<bool> toolDone{false};
     std::thread peerThread([&] {

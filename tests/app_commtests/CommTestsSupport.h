@@ -21,11 +21,9 @@ struct ConsoleRecord {
 };
 extern ConsoleRecord Captured;
 
-class CommPortTest : public ::testing::Test {
+// The console captured and the key queue emptied around each test.
+class ConsoleTest : public ::testing::Test {
 protected:
-    static constexpr uint16_t Port = 81;
-    PlatTestPty far{};
-
     void SetUp() override;
     void TearDown() override;
 
@@ -36,16 +34,6 @@ public:
     // false when it has not after waitMs.
     static bool AwaitConsole(const std::string &text, int times = 1, uint32_t waitMs = 20000);
     static int Occurrences(const std::string &text, const std::string &part);
-
-protected:
-    // Sends bytes from the far end.
-    void Send(const std::string &bytes);
-    // Collects up to count bytes at the far end, waiting at most waitMs.
-    std::string Receive(int count, uint32_t waitMs = 3000);
-    // Fills the line until the port takes no more: the far end never reads.
-    void FillLine();
-
-public:
     // Pushes keys as the window does.
     static void PushKeys(const std::string &keys);
     // Takes every waiting key.
@@ -56,6 +44,24 @@ protected:
     // another. A peer that ends without having pushed a key gets one pushed
     // for it, so that a tool waiting for a key cannot hold the test.
     void RunWithPeer(const std::function<void()> &tool, const std::function<void()> &peer);
+};
+
+// A pty as the application's port, COM port `Port`, with the test (or a
+// peer thread) at its far end.
+class CommPortTest : public ConsoleTest {
+protected:
+    static constexpr uint16_t Port = 81;
+    PlatTestPty far{};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sends bytes from the far end.
+    void Send(const std::string &bytes);
+    // Collects up to count bytes at the far end, waiting at most waitMs.
+    std::string Receive(int count, uint32_t waitMs = 3000);
+    // Fills the line until the port takes no more: the far end never reads.
+    void FillLine();
 };
 
 // Hex pairs separated by spaces, as the tools show bytes.

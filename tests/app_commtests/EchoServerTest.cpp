@@ -91,13 +91,13 @@ TEST_F(EchoServerRun, StuckPortGivesUpTheEchoAfterFiveSeconds)
     EXPECT_EQ(TakeKeys(), "q");
 }
 
-TEST_F(EchoServerRun, FailedPortStopsTheServer)
+using FailedPort = ConsoleTest;
+
+TEST_F(FailedPort, StopsTheEchoServer)
 {
     PushKeys("20\r");
-    CommPortHandle open = PortHandle;
     PortHandle = InvalidCommPort;
     RunWithPeer(EchoServer, [] {});
-    PortHandle = open;
     std::string out = Console();
     EXPECT_NE(out.find("\r\n<<< press any key to stop >>>\r\n\r\n<<< failed to read data from comm port >>> "),
               std::string::npos)

@@ -22,6 +22,8 @@ struct EchoPeer {
     uint32_t echoed = 0;
 };
 
+using EchoPackets = ConsoleTest;
+
 class EchoTestRun : public CommPortTest {
 protected:
     // Reads packets and sends them back until the line stays quiet.
@@ -78,7 +80,7 @@ TEST_F(EchoTestRun, CorrectEchoRunsUntilAKey)
     EXPECT_EQ(TakeKeys(), "") << "the stopping key is taken";
 }
 
-TEST_F(EchoTestRun, PacketLengthsFollowThePacketSize)
+TEST_F(EchoPackets, LengthsFollowThePacketSize)
 {
     struct Case {
         int32_t packetSize;
@@ -94,6 +96,10 @@ TEST_F(EchoTestRun, PacketLengthsFollowThePacketSize)
             EXPECT_EQ(EchoPacketLength(static_cast<uint32_t>(k + 1), c.packetSize), c.lengths[k])
                 << "size " << c.packetSize << " test " << k + 1;
     }
+}
+
+TEST_F(EchoTestRun, PacketsOfSizeThreeOverTheLine)
+{
     // Over the line: every packet of a run with size 3 as the peer sees it.
     EchoPeer peer;
     peer.packetSize = 3;

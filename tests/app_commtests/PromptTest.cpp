@@ -13,24 +13,7 @@
 
 namespace {
 
-class Prompt : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CommPortTest::TakeKeys();
-        std::lock_guard<std::mutex> hold(Captured.lock);
-        Captured.text.clear();
-        ConsoleTap = [](uint8_t ch) {
-            std::lock_guard<std::mutex> hold(Captured.lock);
-            Captured.text.push_back(static_cast<char>(ch));
-        };
-    }
-    void TearDown() override
-    {
-        ConsoleTap = nullptr;
-        CommPortTest::TakeKeys();
-    }
-};
+using Prompt = ConsoleTest;
 
 TEST_F(Prompt, AsksAgainUntilTheNumberIsInRange)
 {
@@ -56,25 +39,25 @@ TEST_F(Prompt, AsksAgainUntilTheNumberIsInRange)
     };
     for (const Case &c : cases) {
         SetUp();
-        CommPortTest::PushKeys(c.typed);
+        PushKeys(c.typed);
         EXPECT_EQ(PromptNumber("Number: ", c.low, c.high), c.value) << c.typed;
-        std::string out = CommPortTest::Console();
-        EXPECT_EQ(CommPortTest::Occurrences(out, "\r\nNumber: "), c.prompts) << c.typed;
+        std::string out = Console();
+        EXPECT_EQ(Occurrences(out, "\r\nNumber: "), c.prompts) << c.typed;
         // The typed keys are echoed after the prompt; each answer ends the line.
         EXPECT_EQ(out.find("\r\nNumber: "), 0u);
         EXPECT_TRUE(EndsWith(out, "\r\r\n")) << c.typed;
-        EXPECT_EQ(CommPortTest::TakeKeys(), "") << c.typed;
+        EXPECT_EQ(TakeKeys(), "") << c.typed;
     }
 }
 
 TEST_F(Prompt, OneAnswerPerLineInTheEchoTest)
 {
     // The key queue holds 15 keys.
-    CommPortTest::PushKeys("0\r1001\rq\r1\r");
+    PushKeys("0\r1001\rq\r1\r");
     EXPECT_EQ(PromptNumber("Enter test packet size (1-1000): ", 1, 1000), 1);
-    CommPortTest::PushKeys("1000\r");
+    PushKeys("1000\r");
     EXPECT_EQ(PromptNumber("Enter delay between test packets (1ms-1000ms): ", 1, 1000), 1000);
-    EXPECT_EQ(CommPortTest::Console(),
+    EXPECT_EQ(Console(),
               "\r\nEnter test packet size (1-1000): 0\r\r\n"
               "\r\nEnter test packet size (1-1000): 1001\r\r\n"
               "\r\nEnter test packet size (1-1000): q\r\n"
@@ -93,7 +76,7 @@ TEST_F(Prompt, WaitsForKeysWithoutKeepingTheProcessorBusy)
     // that much processor time, a sleeping one almost none.
     std::thread engineer([] {
         PlatSleepMs(600);
-        CommPortTest::PushKeys("25\r");
+        PushKeys("25\r");
     });
     std::clock_t before = std::clock();
     int64_t value = PromptNumber("Number: ", 1, 1000);

@@ -10,9 +10,12 @@
 namespace {
 
 using SpeedTestRun = CommPortTest;
+using SpeedLine = ConsoleTest;
 using ModbusRun = CommPortTest;
+using ModbusFrame = ConsoleTest;
+using FailedPort = ConsoleTest;
 
-TEST_F(SpeedTestRun, BytesPerSecondShowAsKbytesWithThreeDecimals)
+TEST_F(SpeedLine, BytesPerSecondShowAsKbytesWithThreeDecimals)
 {
     const struct {
         int32_t bytes;
@@ -51,12 +54,10 @@ TEST_F(SpeedTestRun, WaitingBytesCountInTheFirstSecond)
     EXPECT_EQ(TakeKeys(), "") << "the stopping key is taken";
 }
 
-TEST_F(SpeedTestRun, FailedPortStopsTheTest)
+TEST_F(FailedPort, StopsTheSpeedTest)
 {
-    CommPortHandle open = PortHandle;
     PortHandle = InvalidCommPort;
     RunWithPeer(SpeedTest, [] {});
-    PortHandle = open;
     std::string out = Console();
     EXPECT_NE(out.find(">>>\r\n\r\n<<< failed to read data from comm port >>> "), std::string::npos) << out;
     EXPECT_EQ(out.find("Kbytes/second"), std::string::npos) << out;
@@ -70,7 +71,7 @@ std::string Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-TEST_F(ModbusRun, FramesShowWithTheirCrcChecked)
+TEST_F(ModbusFrame, ShowsTheFrameAndChecksItsCrc)
 {
     const std::string request = Bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
     const std::string reply = Bytes({0x01, 0x03, 0x02, 0x12, 0x34});

@@ -14,6 +14,7 @@
 namespace {
 
 using Transmit = CommPortTest;
+using FailedPort = ConsoleTest;
 
 TEST_F(Transmit, SendTextWritesTheWholeText)
 {
@@ -43,14 +44,12 @@ TEST_F(Transmit, SendTextGivesUpOnAStuckPortSilently)
     EXPECT_EQ(Console(), "");
 }
 
-TEST_F(Transmit, SendTextStopsAtAFailedPort)
+TEST_F(FailedPort, EndsSendTextAtOnce)
 {
-    CommPortHandle open = PortHandle;
     PortHandle = InvalidCommPort;
     uint32_t start = PlatTickCount();
     SendText(StringConstant("screen h\r"));
     EXPECT_LT(MillisecondsSince(start), TransmitStallMs) << "a failed write is not retried";
-    PortHandle = open;
     EXPECT_EQ(Console(), "");
 }
 
@@ -91,7 +90,7 @@ TEST_F(Transmit, TimedWriteToAStuckPortEndsAtItsLimit)
     EXPECT_EQ(Console(), "");
 }
 
-TEST_F(Transmit, FailuresAreReportedWithTheSystemsCodeAndText)
+TEST_F(FailedPort, IsReportedWithTheSystemsCodeAndText)
 {
     uint8_t buffer[4] = {};
     const struct {
