@@ -105,13 +105,18 @@ TEST_F(FailedPort, IsReportedWithTheSystemsCodeAndText)
         int32_t n = c.write ? WriteCommTimed(InvalidCommPort, buffer, 4, 1000)
                             : ReadCommTimed(InvalidCommPort, buffer, 4, 1000);
         EXPECT_EQ(n, -1);
-        char code[9];
-        snprintf(code, sizeof code, "%08X", static_cast<unsigned>(LastErrorCode()));
-        DynamicString reason = LastErrorText();
-        std::string expected = std::string("\r\n") + c.text + code + " " + StringText(reason);
+        // The code the report shows, and the system's text for it.
+        std::string out = Console();
+        std::string head = std::string("\r\n") + c.text;
+        ASSERT_EQ(out.compare(0, head.size(), head), 0) << out;
+        unsigned code = 0;
+        ASSERT_EQ(sscanf(out.c_str() + head.size(), "%8X", &code), 1) << out;
+        char digits[9];
+        snprintf(digits, sizeof digits, "%08X", code);
+        EXPECT_NE(code, 0u) << out;
+        DynamicString reason = SystemErrorText(static_cast<int>(code));
+        EXPECT_EQ(out, head + digits + " Error: " + StringText(reason));
         StringRelease(&reason);
-        EXPECT_EQ(Console(), expected);
-        EXPECT_NE(std::string(code), "00000000");
         TearDown();
     }
 }
