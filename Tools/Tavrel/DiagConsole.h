@@ -73,9 +73,12 @@ DynamicString GeometryKey();
 
 // ------------------------------------------------------------- comm port
 
-// A port that takes no byte for this long is given up on: silently by
-// SendText, with "<<< comm port transmit timeout >>>" by the echo server.
+// A port that takes no byte for this long is given up on by SendText,
+// silently.
 constexpr uint32_t TransmitStallMs = 5000;
+// The echo server gives up on an echo after a second without progress, with
+// "<<< comm port transmit timeout >>>".
+constexpr uint32_t EchoStallMs = 1000;
 
 // Writes the whole text to the port; stops silently when a write fails or
 // the port takes nothing for TransmitStallMs.

@@ -41,7 +41,7 @@ static void SendBack(const uint8_t *Buff, int32_t n)
     uint32_t last = MicroClock();
     while (sent < n) {
         if (ConsoleKeyAvailable()) return;
-        if (MicroClock() - last > TransmitStallMs * 1000u) {
+        if (MicroClock() - last > EchoStallMs * 1000u) {
             Put("\r\n");
             Put("<<< comm port transmit timeout >>>");
             return;

@@ -87,7 +87,7 @@ TEST_F(EchoServerRun, StuckPortGivesUpTheEchoAfterFiveSeconds)
     EXPECT_NE(Console().find("\r\n[00 01 7F]\r\n<<< comm port transmit timeout >>>\r\n<<< resuming >>>\r\n"),
               std::string::npos)
         << Console();
-    EXPECT_GE(reportedAfter, TransmitStallMs);
+    EXPECT_GE(reportedAfter, EchoStallMs);
     EXPECT_EQ(TakeKeys(), "q");
 }
 
