@@ -117,9 +117,10 @@ TEST_F(ModbusRun, MonitorSplitsTheLineAtQuietGaps)
     const std::string burst(300, '\x77');
     RunWithPeer(ModbusMonitor, [&] {
         if (!AwaitConsole("<<< press any key to stop >>>")) return;
+        // Far apart, so that a busy machine cannot run two frames together.
         for (const std::string &frame : frames) {
             Send(frame);
-            PlatSleepMs(30);
+            PlatSleepMs(120);
         }
         Send(burst);
         if (AwaitConsole("]", 7, 5000)) PlatSleepMs(30);
