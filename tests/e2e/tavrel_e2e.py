@@ -63,6 +63,9 @@ DISPLAY_NUMBER = int(os.environ.get('TAVREL_E2E_DISPLAY', '140'))
 COM_BASE = int(os.environ.get('TAVREL_E2E_COM', '40'))
 KEEP = os.environ.get('TAVREL_E2E_KEEP', '')
 
+# What the native program writes when it could not make its window.
+NO_WINDOW = 'Call to RegisterClassEx failed!'
+
 # The separator of the paths the program writes.
 SEP = '\\' if WINE else '/'
 
@@ -528,6 +531,16 @@ class Tavrel:
                        env=self.env, check=True, timeout=30)
         return path
 
+    def image(self):
+        """The window's pixels now: an Image."""
+        x, y, width, height = self.geometry()
+        ppm = os.path.join(self.cwd, 'capture.ppm')
+        subprocess.run(['import', '-window', 'root', '-crop', '%dx%d+%d+%d' % (width, height, x, y),
+                        '-depth', '8', ppm], env=self.env, check=True, timeout=30)
+        image = Image(*read_ppm(ppm))
+        os.remove(ppm)
+        return image
+
     # --------------------------------------------------------- data folder
 
     def data_path(self, name=''):
@@ -555,6 +568,27 @@ class Tavrel:
         """Until the log file on disk holds wanted (the program flushes it
         when the line goes quiet)."""
         return wait_for(lambda: wanted in self.log() and self.log(), timeout, 0.1, 'the log to hold %r' % wanted)
+
+
+class Image:
+    """Pixels of a screenshot, (r, g, b) each."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+    def count(self, colour, tolerance=40):
+        """How many pixels are near colour."""
+        r, g, b = colour
+        n = 0
+        for i in range(0, len(self.pixels), 3):
+            if (abs(self.pixels[i] - r) <= tolerance and abs(self.pixels[i + 1] - g) <= tolerance
+                    and abs(self.pixels[i + 2] - b) <= tolerance):
+                n += 1
+        return n
 
 
 def read_ppm(path):
@@ -680,12 +714,21 @@ class TavrelTestCase(unittest.TestCase):
                 args = list(options) + [str(number)]
             else:
                 args = list(options) + [port.path]
-        run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime)
-        run.start()
-        self.runs.append(run)
-        if ready:
-            run.wait_ready()
-        return run
+        for attempt in range(3):
+            run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime)
+            run.start()
+            self.runs.append(run)
+            if not ready:
+                return run
+            try:
+                return run.wait_ready()
+            except E2EError:
+                # Now and then a fresh X connection to Xvfb is refused and
+                # the window cannot be made: that start is repeated.
+                if attempt == 2 or run.running() or NO_WINDOW not in run.program_output():
+                    raise
+                with open(run.output, 'wb'):
+                    pass
 
     def keep_screenshot(self, run, name):
         """A screenshot of the window; also copied to TAVREL_E2E_SHOTS when
