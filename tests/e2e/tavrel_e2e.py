@@ -436,6 +436,19 @@ class Tavrel:
         by the user (window manager's move)."""
         self.xdotool('windowmove', self.window, x, y)
 
+    def resize_window(self, width, height):
+        """Resizes the window (the terminal may hold it to its limits);
+        returns the geometry once it has settled."""
+        self.xdotool('windowsize', self.window, width, height)
+        last = None
+        for _ in range(20):
+            time.sleep(0.15)
+            now = self.geometry()
+            if now == last:
+                return now
+            last = now
+        return last
+
     # ------------------------------------------------------------ the screen
 
     def _client_area(self):
