@@ -253,13 +253,28 @@ class Pty:
                     pass
         self.master = self.slave = None
 
-    def repoint(self):
-        """A new line behind the same link (the old one is hung up)."""
+    def unplug(self):
+        """The line is gone: hung up, and the link names nothing."""
         if not self.link:
-            raise E2EError('repoint needs a pty made with a link')
+            raise E2EError('unplug needs a pty made with a link')
+        self.hang_up()
+        temporary = self.link + '.new'
+        if os.path.lexists(temporary):
+            os.remove(temporary)
+        os.symlink(self.link + '.absent', temporary)
+        os.replace(temporary, self.link)
+
+    def plug(self):
+        """A new line behind the link."""
+        if not self.link:
+            raise E2EError('plug needs a pty made with a link')
         self.hang_up()
         self.received = b''
         self._open()
+
+    def repoint(self):
+        """A new line behind the same link (the old one is hung up)."""
+        self.plug()
 
     def close(self):
         self.hang_up()
