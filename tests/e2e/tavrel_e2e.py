@@ -63,6 +63,8 @@ DISPLAY_NUMBER = int(os.environ.get('TAVREL_E2E_DISPLAY', '140'))
 COM_BASE = int(os.environ.get('TAVREL_E2E_COM', '40'))
 KEEP = os.environ.get('TAVREL_E2E_KEEP', '')
 
+FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
+
 # What the native program writes when it could not make its window.
 NO_WINDOW = 'Call to RegisterClassEx failed!'
 
@@ -351,7 +353,15 @@ class Tavrel:
         else:
             command = [PROGRAM] + self.args
         if self.faketime:
-            command = ['faketime', self.faketime] + command
+            # libfaketime itself rather than the faketime wrapper, which would
+            # stand between the test and the program's process: the clock
+            # starts at the given moment and runs on; the monotonic clock
+            # that the threads wait on stays true.
+            self.env = dict(self.env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME='@' + self.faketime,
+                            FAKETIME_DONT_FAKE_MONOTONIC='1', FAKETIME_NO_CACHE='1')
+            # A sanitized program accepts the library loaded before its runtime.
+            self.env['ASAN_OPTIONS'] = ':'.join(filter(None, [self.env.get('ASAN_OPTIONS', ''),
+                                                              'verify_asan_link_order=0']))
         with open(self.output, 'ab') as out:
             self.process = subprocess.Popen(command, env=self.env, cwd=self.cwd, stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=out, start_new_session=True)
@@ -370,7 +380,10 @@ class Tavrel:
             if self.process.poll() is not None:
                 raise E2EError('the program ended early with status %d: %s'
                                % (self.process.returncode, self.program_output()))
-            found = self.xdotool('search', '--onlyvisible', '--name', '.', check=False).split()
+            if self.wine:
+                found = self.xdotool('search', '--onlyvisible', '--name', '.', check=False).split()
+            else:
+                found = self.xdotool('search', '--onlyvisible', '--pid', self.process.pid, check=False).split()
             return found[-1] if found else None
 
         if window:
@@ -406,10 +419,11 @@ class Tavrel:
         send_delete_window(self.env['DISPLAY'], int(self.window))
 
     def kill(self):
-        if self.process and self.process.poll() is None:
+        """Ends whatever is left of the run (its whole process group)."""
+        if self.process:
             try:
                 os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
+            except (ProcessLookupError, PermissionError):
                 pass
             self.process.wait()
 
