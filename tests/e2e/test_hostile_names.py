@@ -3,6 +3,7 @@
 no file system takes, over "#LOGON", "#CSVON" and ESC L: each gives one
 line on the console, the save file that was open stays open, nothing is
 created outside the data folder, and the session goes on."""
+# e2e: wine
 import os
 import sys
 

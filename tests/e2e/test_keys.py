@@ -3,6 +3,7 @@
 the key commands act (Ctrl+P, Ctrl+T, Ctrl+L, Ctrl+X, Delete, Ctrl+Z), and
 the window's place is remembered per port after the user moves it and
 restored at the next start."""
+# e2e: wine
 import os
 import sys
 import time

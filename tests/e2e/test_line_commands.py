@@ -3,6 +3,7 @@
 commands and ESC L with the save files they make and the texts they show,
 control bytes, ESC T and ESC G on the screen, and the log file byte for
 byte (the byte after ESC and the commands' payloads left out)."""
+# e2e: wine
 import os
 import re
 import sys
