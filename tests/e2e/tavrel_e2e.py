@@ -392,12 +392,14 @@ class Tavrel:
             time.sleep(0.3)
         return self
 
-    def program_output(self):
+    def program_output(self, limit=2000):
+        """The end of what the program wrote to standard output and error."""
         try:
             with open(self.output, 'rb') as f:
-                return f.read().decode('latin-1')[-2000:]
+                text = f.read().decode('latin-1')
         except OSError:
             return ''
+        return text[-limit:] if limit else text
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -409,7 +411,17 @@ class Tavrel:
             self.status = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise E2EError('the program did not end within %d s' % timeout)
+        self.check_sanitizers()
         return self.status
+
+    def check_sanitizers(self):
+        """A sanitized build reports its findings on standard error and ends
+        with status 1, which is also the program's own: look at the text."""
+        output = self.program_output(None)
+        for mark in ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:',
+                     'WARNING: ThreadSanitizer'):
+            if mark in output:
+                raise E2EError('the sanitizer reported:\n' + output)
 
     def signal(self, number=signal.SIGTERM):
         self.process.send_signal(number)

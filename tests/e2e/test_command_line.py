@@ -4,7 +4,10 @@ environment variables, the title and the banner; the help (Ctrl+H,
 Backspace) and bad arguments, which end with the key prompt and exit
 status 1."""
 import os
+import fcntl
+import struct
 import sys
+import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
@@ -89,8 +92,29 @@ class CommandLine(e2e.TavrelTestCase):
                 self.assertEqual(lines[1:1 + len(before)], before)
                 self.assertEqual(lines[1 + len(before)], 'Tavrel 6.11r02 ' + banner)
                 self.assertTrue(lines[3 + len(before)].startswith('Log file    : '))
+                # The line as the program set it up.
+                speed, stop_bits, parity = self.line_settings(run.port)
+                baud = int(banner.split()[1])
+                if baud:
+                    self.assertEqual(speed, baud)
+                self.assertEqual(stop_bits, 1 if '1 stop bit selected' in before else 2)
+                # A pty keeps no parity (its driver clears PARENB), so -p1
+                # cannot be seen here.
+                self.assertEqual(parity, 'none')
                 run.signal()
                 self.assertEqual(run.wait_exit(), 1)
+
+    @staticmethod
+    def line_settings(port):
+        """(baud rate, stop bits, parity) of the pty's line, read with
+        TCGETS2, which holds any baud rate as a number."""
+        tcgets2 = 0x802C542A
+        raw = fcntl.ioctl(port.slave, tcgets2, bytes(44))
+        iflag, oflag, cflag, lflag, line, cc, ispeed, ospeed = struct.unpack('<IIIIB19sII', raw)
+        parity = 'none'
+        if cflag & termios.PARENB:
+            parity = 'odd' if cflag & termios.PARODD else 'even'
+        return ospeed, 2 if cflag & termios.CSTOPB else 1, parity
 
     @e2e.native_only
     def test_lock_folder_variable_and_device_path(self):
