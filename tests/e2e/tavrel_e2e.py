@@ -45,14 +45,12 @@ import ctypes
 import fcntl
 import glob
 import os
-import re
 import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 import tty
 import unittest
