@@ -245,9 +245,11 @@ void ParseCommandLine()
 
 // ----------------------------------------------------------------- start-up
 
+// -p1 turns on even parity, as the help text promises: parity enabled and
+// even; -p0 (the default) runs the line without parity.
 CommPortHandle OpenPort()
 {
-    return OpenCommPort(static_cast<uint16_t>(PortNumber), static_cast<uint32_t>(BaudRate), StopBits, 0,
+    return OpenCommPort(static_cast<uint16_t>(PortNumber), static_cast<uint32_t>(BaudRate), StopBits, Parity,
                         Parity, 0, 0);
 }
 

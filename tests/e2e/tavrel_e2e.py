@@ -45,14 +45,12 @@ import ctypes
 import fcntl
 import glob
 import os
-import re
 import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 import tty
 import unittest
@@ -62,6 +60,11 @@ WINE = os.environ.get('TAVREL_E2E_WINE', '') == '1'
 DISPLAY_NUMBER = int(os.environ.get('TAVREL_E2E_DISPLAY', '140'))
 COM_BASE = int(os.environ.get('TAVREL_E2E_COM', '40'))
 KEEP = os.environ.get('TAVREL_E2E_KEEP', '')
+
+FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
+
+# What the native program writes when it could not make its window.
+NO_WINDOW = 'Call to RegisterClassEx failed!'
 
 # The separator of the paths the program writes.
 SEP = '\\' if WINE else '/'
@@ -250,13 +253,28 @@ class Pty:
                     pass
         self.master = self.slave = None
 
-    def repoint(self):
-        """A new line behind the same link (the old one is hung up)."""
+    def unplug(self):
+        """The line is gone: hung up, and the link names nothing."""
         if not self.link:
-            raise E2EError('repoint needs a pty made with a link')
+            raise E2EError('unplug needs a pty made with a link')
+        self.hang_up()
+        temporary = self.link + '.new'
+        if os.path.lexists(temporary):
+            os.remove(temporary)
+        os.symlink(self.link + '.absent', temporary)
+        os.replace(temporary, self.link)
+
+    def plug(self):
+        """A new line behind the link."""
+        if not self.link:
+            raise E2EError('plug needs a pty made with a link')
         self.hang_up()
         self.received = b''
         self._open()
+
+    def repoint(self):
+        """A new line behind the same link (the old one is hung up)."""
+        self.plug()
 
     def close(self):
         self.hang_up()
@@ -333,7 +351,15 @@ class Tavrel:
         else:
             command = [PROGRAM] + self.args
         if self.faketime:
-            command = ['faketime', self.faketime] + command
+            # libfaketime itself rather than the faketime wrapper, which would
+            # stand between the test and the program's process: the clock
+            # starts at the given moment and runs on; the monotonic clock
+            # that the threads wait on stays true.
+            self.env = dict(self.env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME='@' + self.faketime,
+                            FAKETIME_DONT_FAKE_MONOTONIC='1', FAKETIME_NO_CACHE='1')
+            # A sanitized program accepts the library loaded before its runtime.
+            self.env['ASAN_OPTIONS'] = ':'.join(filter(None, [self.env.get('ASAN_OPTIONS', ''),
+                                                              'verify_asan_link_order=0']))
         with open(self.output, 'ab') as out:
             self.process = subprocess.Popen(command, env=self.env, cwd=self.cwd, stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=out, start_new_session=True)
@@ -352,7 +378,10 @@ class Tavrel:
             if self.process.poll() is not None:
                 raise E2EError('the program ended early with status %d: %s'
                                % (self.process.returncode, self.program_output()))
-            found = self.xdotool('search', '--onlyvisible', '--name', '.', check=False).split()
+            if self.wine:
+                found = self.xdotool('search', '--onlyvisible', '--name', '.', check=False).split()
+            else:
+                found = self.xdotool('search', '--onlyvisible', '--pid', self.process.pid, check=False).split()
             return found[-1] if found else None
 
         if window:
@@ -361,12 +390,14 @@ class Tavrel:
             time.sleep(0.3)
         return self
 
-    def program_output(self):
+    def program_output(self, limit=2000):
+        """The end of what the program wrote to standard output and error."""
         try:
             with open(self.output, 'rb') as f:
-                return f.read().decode('latin-1')[-2000:]
+                text = f.read().decode('latin-1')
         except OSError:
             return ''
+        return text[-limit:] if limit else text
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -378,7 +409,17 @@ class Tavrel:
             self.status = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise E2EError('the program did not end within %d s' % timeout)
+        self.check_sanitizers()
         return self.status
+
+    def check_sanitizers(self):
+        """A sanitized build reports its findings on standard error and ends
+        with status 1, which is also the program's own: look at the text."""
+        output = self.program_output(None)
+        for mark in ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:',
+                     'WARNING: ThreadSanitizer'):
+            if mark in output:
+                raise E2EError('the sanitizer reported:\n' + output)
 
     def signal(self, number=signal.SIGTERM):
         self.process.send_signal(number)
@@ -388,10 +429,11 @@ class Tavrel:
         send_delete_window(self.env['DISPLAY'], int(self.window))
 
     def kill(self):
-        if self.process and self.process.poll() is None:
+        """Ends whatever is left of the run (its whole process group)."""
+        if self.process:
             try:
                 os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
+            except (ProcessLookupError, PermissionError):
                 pass
             self.process.wait()
 
@@ -432,6 +474,19 @@ class Tavrel:
         """Drags the window as a user does: the terminal takes it as a move
         by the user (window manager's move)."""
         self.xdotool('windowmove', self.window, x, y)
+
+    def resize_window(self, width, height):
+        """Resizes the window (the terminal may hold it to its limits);
+        returns the geometry once it has settled."""
+        self.xdotool('windowsize', self.window, width, height)
+        last = None
+        for _ in range(20):
+            time.sleep(0.15)
+            now = self.geometry()
+            if now == last:
+                return now
+            last = now
+        return last
 
     # ------------------------------------------------------------ the screen
 
@@ -528,6 +583,16 @@ class Tavrel:
                        env=self.env, check=True, timeout=30)
         return path
 
+    def image(self):
+        """The window's pixels now: an Image."""
+        x, y, width, height = self.geometry()
+        ppm = os.path.join(self.cwd, 'capture.ppm')
+        subprocess.run(['import', '-window', 'root', '-crop', '%dx%d+%d+%d' % (width, height, x, y),
+                        '-depth', '8', ppm], env=self.env, check=True, timeout=30)
+        image = Image(*read_ppm(ppm))
+        os.remove(ppm)
+        return image
+
     # --------------------------------------------------------- data folder
 
     def data_path(self, name=''):
@@ -555,6 +620,27 @@ class Tavrel:
         """Until the log file on disk holds wanted (the program flushes it
         when the line goes quiet)."""
         return wait_for(lambda: wanted in self.log() and self.log(), timeout, 0.1, 'the log to hold %r' % wanted)
+
+
+class Image:
+    """Pixels of a screenshot, (r, g, b) each."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+    def count(self, colour, tolerance=40):
+        """How many pixels are near colour."""
+        r, g, b = colour
+        n = 0
+        for i in range(0, len(self.pixels), 3):
+            if (abs(self.pixels[i] - r) <= tolerance and abs(self.pixels[i + 1] - g) <= tolerance
+                    and abs(self.pixels[i + 2] - b) <= tolerance):
+                n += 1
+        return n
 
 
 def read_ppm(path):
@@ -680,12 +766,21 @@ class TavrelTestCase(unittest.TestCase):
                 args = list(options) + [str(number)]
             else:
                 args = list(options) + [port.path]
-        run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime)
-        run.start()
-        self.runs.append(run)
-        if ready:
-            run.wait_ready()
-        return run
+        for attempt in range(3):
+            run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime)
+            run.start()
+            self.runs.append(run)
+            if not ready:
+                return run
+            try:
+                return run.wait_ready()
+            except E2EError:
+                # Now and then a fresh X connection to Xvfb is refused and
+                # the window cannot be made: that start is repeated.
+                if attempt == 2 or run.running() or NO_WINDOW not in run.program_output():
+                    raise
+                with open(run.output, 'wb'):
+                    pass
 
     def keep_screenshot(self, run, name):
         """A screenshot of the window; also copied to TAVREL_E2E_SHOTS when

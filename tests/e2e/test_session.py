@@ -6,7 +6,6 @@ Runs natively and, with Tavrel.exe, under wine."""
 # e2e: wine
 import datetime
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
