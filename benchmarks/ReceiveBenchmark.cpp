@@ -18,6 +18,7 @@ namespace {
 
 std::string Stream;
 size_t StreamPos = 0;
+uint64_t Handed = 0;  // bytes the source has handed out
 
 // Hands out the stream over and over, 4096 bytes at a time at most.
 int32_t MemorySource(CommPortHandle, void *buffer, int32_t count)
@@ -25,6 +26,7 @@ int32_t MemorySource(CommPortHandle, void *buffer, int32_t count)
     size_t n = std::min(Stream.size() - StreamPos, static_cast<size_t>(count));
     std::memcpy(buffer, Stream.data() + StreamPos, n);
     StreamPos = (StreamPos + n) % Stream.size();
+    Handed += n;
     return static_cast<int32_t>(n);
 }
 
@@ -48,10 +50,19 @@ void BM_ReceiveTextLines(benchmark::State &state)
     ReceiveSource = MemorySource;
     ReceivePos = ReceiveCount = 0;
     FileCreateString(&LogFile, StringConstant("receive.log"));
+    // A turn of the loop takes a byte or a whole run of text: count what
+    // the source handed out, less what still waits in the buffer.
     const int64_t perIteration = 65536;
-    for (auto _ : state)
-        for (int64_t i = 0; i < perIteration; ++i) ReceiveOneByte();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * perIteration);
+    int64_t taken = 0;
+    for (auto _ : state) {
+        int64_t target = taken + perIteration;
+        while (taken < target) {
+            uint64_t before = Handed - static_cast<uint64_t>(ReceiveCount - ReceivePos);
+            ReceiveOneByte();
+            taken += static_cast<int64_t>(Handed - static_cast<uint64_t>(ReceiveCount - ReceivePos) - before);
+        }
+    }
+    state.SetBytesProcessed(taken);
     FileCloseDelete(&LogFile);
     ReceiveSource = ReadCommPort;
     ChangeDir(StringConstant(previous.c_str()));

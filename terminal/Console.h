@@ -4,6 +4,7 @@
 #include <cstdint>
 
 void ConsolePutChar(uint8_t ch);       // raw byte to the screen
+void ConsolePutChars(const uint8_t *bytes, int count);  // raw bytes, one lock
 void ConsoleTracePutChar(uint8_t ch);  // line-end handling and time stamps
 bool ConsoleKeyAvailable();
 uint8_t ConsoleGetKey();

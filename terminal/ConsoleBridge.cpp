@@ -32,6 +32,12 @@ void ConsolePutChar(uint8_t ch)
     TermPutChar(ch);
 }
 
+void ConsolePutChars(const uint8_t *bytes, int count)
+{
+    for (int i = 0; i < count; ++i) Tap(bytes[i]);
+    TermPutChars(bytes, count);
+}
+
 // The trace output comes from one thread at a time.
 static std::atomic<bool> CrPending{false};
 

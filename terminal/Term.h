@@ -144,6 +144,8 @@ extern thread_local EscapeStateRecord EscapeState;
 
 // The character writer: the only way output enters the store.
 void TermPutChar(uint8_t ch);
+// The same for a run of bytes, taking ScreenLock once for all of them.
+void TermPutChars(const uint8_t *bytes, int count);
 
 // Cursor and erasing.
 void TermGoto(int column, int row);   // clamped to the store

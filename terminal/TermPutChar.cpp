@@ -248,12 +248,27 @@ static void TermPutCharLocked(uint8_t ch)
     EndOfWrite();
 }
 
-void TermPutChar(uint8_t ch)
+// Output stops while the user pauses or selects; the lock is not held.
+static void WaitWhileStopped()
 {
-    // Output stops while the user pauses or selects; the lock is not held.
     while (!WindowClosed && (OutputPaused || Selecting)) PlatSleepMs(1);
     if (WindowClosed && !ProgramPumpedMessages && !ExitInProgress) PlatExit(1);
+}
+
+void TermPutChar(uint8_t ch)
+{
+    WaitWhileStopped();
     ScreenLockEnter();
     TermPutCharLocked(ch);
+    ScreenLockLeave();
+}
+
+// A run is short (a received line at most): a pause or a selection that
+// starts during it takes effect at the next write.
+void TermPutChars(const uint8_t *bytes, int count)
+{
+    WaitWhileStopped();
+    ScreenLockEnter();
+    for (int i = 0; i < count; ++i) TermPutCharLocked(bytes[i]);
     ScreenLockLeave();
 }

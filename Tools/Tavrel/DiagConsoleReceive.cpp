@@ -9,10 +9,16 @@
 #include "terminal/Console.h"
 #include "terminal/Term.h"
 
+#include <cstring>
+
 const char DiagConsoleModuleName[] = "Tools/Tavrel/DiagConsole";
 
 char LineBuffer[LineBufferLimit];
 int16_t LineLength = 0;
+
+// Text bytes: shown, and kept in the line. 27 (ESC) and the other control
+// bytes below 32 except 26 are not text.
+static bool TextByte(uint8_t b) { return b == 26 || b >= 28; }
 
 // The position of the first space at or after start, or the length.
 static int16_t SpaceOrEnd(DynamicString text, int16_t start)
@@ -91,8 +97,20 @@ void ReceiveOneByte()
         SioPutChar(&ConsoleOut, '$');
         SioPutHex8(&ConsoleOut, b);
     } else {
-        ConsolePutChar(b);
-        if (LineLength < LineBufferLimit) LineBuffer[LineLength++] = static_cast<char>(b);
+        // Text comes in runs: the bytes of the run already received are
+        // taken with it and go to the screen in one write.
+        int32_t start = ReceivePos - 1;
+        while (ReceivePos < ReceiveCount && TextByte(ReceiveBuffer[ReceivePos])) {
+            FileWriteByte(&LogFile, ReceiveBuffer[ReceivePos]);
+            ++ReceivePos;
+        }
+        const uint8_t *run = &ReceiveBuffer[start];
+        int32_t count = ReceivePos - start;
+        ConsolePutChars(run, count);
+        int32_t room = LineBufferLimit - LineLength;
+        int32_t kept = count < room ? count : room;
+        std::memcpy(&LineBuffer[LineLength], run, static_cast<size_t>(kept));
+        LineLength = static_cast<int16_t>(LineLength + kept);
     }
 }
 

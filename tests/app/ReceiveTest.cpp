@@ -183,7 +183,8 @@ TEST_F(ReceiveLoopTest, QuietLineWritesTheLogToDisk)
         memcpy(buffer, "x", 1);
         return 1;
     };
-    for (int i = 0; i < 5; ++i) ReceiveOneByte();
+    ReceiveOneByte();  // the run "first"
+    EXPECT_EQ(ReceivePos, 5);
     EXPECT_EQ(ReadText("received.log"), "");  // still buffered
     ReceiveOneByte();                         // the quiet read comes first
     EXPECT_EQ(ReadText("received.log"), "first");
