@@ -136,7 +136,7 @@ TEST_F(StateData, TwentyEightCharacters)
     ASSERT_TRUE(Run());
     EXPECT_EQ(Stored(), text);
     if (havePort) {
-        EXPECT_EQ(Replies(34), "\x1b$\"" + text + "\"p");
+        EXPECT_EQ(Replies(33), "\x1b$\"" + text + "\"p");
     }
 }
 
