@@ -7,7 +7,6 @@
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
-#include "platform/Window.h"
 #include "terminal/Console.h"
 #include "terminal/Term.h"
 
@@ -94,7 +93,7 @@ void StopHandler()
     // The files first: nothing received may be lost while the window waits.
     CloseFilesQuietly();
     if (!WindowClosed) {
-        TermShowWindow(PlatShowNormal);
+        TermShowWindow(ShowNormal);
         while (!WindowClosed) PlatSleepMs(10);
     }
 }

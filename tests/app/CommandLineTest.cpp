@@ -1,0 +1,149 @@
+// The command line: port forms, options with their values in the same or
+// the next argument, the three prefixes, and the arguments that end the
+// program with the help text and "Incorrect arguments".
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tools/Tavrel/Tavrel.h"
+#include "ZemriSub/ZemriSubPC.h"
+#include "platform/Platform.h"
+#include "terminal/Console.h"
+#include "terminal/Term.h"
+
+namespace {
+
+struct Settings {
+    int port;
+    int baud;
+    int stopBits;
+    int parity;
+    const char *title;
+    uint32_t text;
+    uint32_t back;
+};
+
+void ResetSettings()
+{
+    PortNumber = 0;
+    BaudRateGiven = 0;
+    StopBits = 2;
+    Parity = 0;
+    StringRelease(&Title);
+    TextColour = 0xFFFFFFFF;
+    BackgroundColour = 0;
+}
+
+void Parse(std::vector<std::string> args)
+{
+    static std::vector<std::string> kept;
+    static std::vector<char *> argv;
+    kept = std::move(args);
+    kept.insert(kept.begin(), "Tavrel");
+    argv.clear();
+    for (std::string &arg : kept) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    SetProgramArguments(static_cast<int>(kept.size()), argv.data());
+    ResetSettings();
+    ParseCommandLine();
+}
+
+struct Case {
+    std::vector<std::string> args;
+    Settings expected;
+};
+
+class CommandLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, SetsTheSettings)
+{
+    const Case &c = GetParam();
+    Parse(c.args);
+    EXPECT_EQ(PortNumber, c.expected.port);
+    EXPECT_EQ(BaudRate, c.expected.baud);
+    EXPECT_EQ(StopBits, c.expected.stopBits);
+    EXPECT_EQ(Parity, c.expected.parity);
+    EXPECT_STREQ(StringText(Title), c.expected.title);
+    EXPECT_EQ(TextColour, c.expected.text);
+    EXPECT_EQ(BackgroundColour, c.expected.back);
+}
+
+constexpr uint32_t White = 0xFFFFFFFF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CommandLine,
+    ::testing::Values(
+        Case{{"3"}, {3, 115200, 2, 0, "", White, 0}},
+        Case{{"COM3"}, {3, 115200, 2, 0, "", White, 0}},
+        Case{{"com3"}, {3, 115200, 2, 0, "", White, 0}},
+        Case{{"COM"}, {0, 115200, 2, 0, "", White, 0}},
+        Case{{"4", "7"}, {7, 115200, 2, 0, "", White, 0}},
+        Case{{"-b9600", "3"}, {3, 9600, 2, 0, "", White, 0}},
+        Case{{"-b", "9600", "3"}, {3, 9600, 2, 0, "", White, 0}},
+        Case{{"/B9600", "3"}, {3, 9600, 2, 0, "", White, 0}},
+        Case{{"+b9600", "3"}, {3, 9600, 2, 0, "", White, 0}},
+        Case{{"-bx", "3"}, {3, 0, 2, 0, "", White, 0}},
+        Case{{"-s1", "3"}, {3, 115200, 1, 0, "", White, 0}},
+        Case{{"-S", "2", "3"}, {3, 115200, 2, 0, "", White, 0}},
+        Case{{"-p1", "3"}, {3, 115200, 2, 1, "", White, 0}},
+        Case{{"-t", "Scale 1", "3"}, {3, 115200, 2, 0, "Scale 1", White, 0}},
+        Case{{"-TScale", "3"}, {3, 115200, 2, 0, "Scale", White, 0}},
+        Case{{"-cFF0000", "3"}, {3, 115200, 2, 0, "", 0xFF0000, 0}},
+        Case{{"-c0xff0000", "3"}, {3, 115200, 2, 0, "", 0xFF0000, 0}},
+        Case{{"-c$FF0000", "3"}, {3, 115200, 2, 0, "", 0xFF0000, 0}},
+        Case{{"-K0000FF", "3"}, {3, 115200, 2, 0, "", White, 0x0000FF}},
+        // A value ends its argument: the letters after it are not options.
+        Case{{"-b1200s", "3"}, {3, 1200, 2, 0, "", White, 0}},
+        Case{{"-", "3"}, {3, 115200, 2, 0, "", White, 0}}));
+
+void ConsoleToStderr(uint8_t ch) { PlatWriteStderr(&ch, 1); }
+
+// In a child process: the console goes to standard error and a key is
+// waiting for the prompt.
+void ParseInChild(std::vector<std::string> args)
+{
+    ConsoleTap = ConsoleToStderr;
+    TermKeyPush('\r');
+    Parse(std::move(args));
+}
+
+class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadCommandLine, ShowsHelpAndEndsWithIncorrectArguments)
+{
+    EXPECT_EXIT(ParseInChild(GetParam()), ::testing::ExitedWithCode(1),
+                // Line ends vary with the standard error's text mode.
+                ::testing::AllOf(::testing::HasSubstr("Usage: Tavrel [options] [COM]<port>"),
+                                 ::testing::HasSubstr("Fatal Error: Incorrect arguments"),
+                                 ::testing::HasSubstr("Press Enter key to continue")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,
+                         ::testing::Values(std::vector<std::string>{"-s3", "3"},
+                                           std::vector<std::string>{"-p00", "3"},
+                                           std::vector<std::string>{"-p", "2", "3"},
+                                           std::vector<std::string>{"3", "-b"},
+                                           std::vector<std::string>{"-x", "3"},
+                                           std::vector<std::string>{"-9", "3"}));
+
+TEST(HelpText, LinesArePaddedAndCompleteInOrder)
+{
+    std::string seen;
+    static std::string *sink;
+    sink = &seen;
+    ConsoleTap = [](uint8_t ch) { sink->push_back(static_cast<char>(ch)); };
+    ShowHelp();
+    ConsoleTap = nullptr;
+    EXPECT_EQ(seen.rfind("\r\nUsage: Tavrel [options] [COM]<port>\r\n\r\n-b           Set the initial baud rate", 0), 0u);
+    EXPECT_NE(seen.find("\r\nport: 1, 2, 3, ...\r\n"), std::string::npos);
+    EXPECT_NE(seen.find("\r\nCtrl+W       Test comm port speed\r\nCtrl+B       Monitor the comm port for modbus "
+                        "frames\r\n\r\nDelete       Clear (cut) the screen\r\n"),
+              std::string::npos);
+    size_t end = seen.size();
+    EXPECT_EQ(seen.substr(end - 41), "\r\n\r\nDelete       Clear (cut) the screen\r\n");
+}
+
+}  // namespace
