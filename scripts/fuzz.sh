@@ -31,7 +31,7 @@ for d in "${drivers[@]}"; do
   echo "=== fuzz: $d for ${seconds}s"
   # Paths are absolute: the drivers work in a temporary folder of their own.
   if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$dir/${d}_fuzz" -max_total_time="$seconds" -timeout=10 -jobs=1 -workers=1 \
+      "$dir/${d}_fuzz" -max_total_time="$seconds" -timeout=10 \
       -artifact_prefix="$findings/" "$scratch" "$top/fuzz/corpus/$d" >"$dir/$d.log" 2>&1; then
     tail -n 60 "$dir/$d.log"
     echo "=== fuzz: $d found a fault; the input is in $findings/"
