@@ -25,15 +25,17 @@ int main(int argc, char **argv)
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         return 0;
     }
+    // All inputs are read first: a driver may change the current directory.
+    std::vector<std::vector<uint8_t>> inputs;
     for (int i = 1; i < argc; ++i) {
         FILE *file = std::fopen(argv[i], "rb");
         if (!file) {
             std::fprintf(stderr, "cannot open %s\n", argv[i]);
             return 2;
         }
-        std::vector<uint8_t> bytes = ReadAll(file);
+        inputs.push_back(ReadAll(file));
         std::fclose(file);
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
+    for (const std::vector<uint8_t> &bytes : inputs) LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     return 0;
 }

@@ -141,13 +141,16 @@ TEST_F(StateData, TwentyEightCharacters)
 }
 
 // The text may hold what a line holds: letters inside quotes do not end
-// it, and blanks, CR, backslashes and bytes above 127 come back as sent.
+// it, and blanks, CR, backslashes and bytes above 127 come back as sent,
+// also a backslash before a control byte (found by fuzzing).
 TEST_F(StateData, TextBytesKept)
 {
-    std::string text = "a b\r\n\\x\xe4\x7f@~{}";
-    Feed("\x1b$\"" + text + "\"P");
-    ASSERT_TRUE(Run());
-    EXPECT_EQ(Stored(), text);
+    const std::string texts[] = {"a b\r\n\\x\xe4\x7f@~{}", "\xdb" "A\\\x1c", "\\\x01\\"};
+    for (const std::string &text : texts) {
+        Feed("\x1b$\"" + text + "\"P");
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Stored(), text);
+    }
 }
 
 // The bytes of a sequence are read by the handler: not logged, not shown,
