@@ -1,11 +1,12 @@
-// Fuzz driver for the character writer: standard input is written through
+// Fuzz driver for the character writer: the input is written through
 // TermPutChar as console output would be. The first two bytes choose the
 // column count and the line capacity (small stores scroll and wrap often);
 // the byte 0xFE followed by one more byte changes the column count in the
 // middle of the stream. After every byte the store's invariants are checked;
 // a violation aborts. Any crash, sanitizer report or abort is a finding.
 //
-//   cmake -DTAVREL_FUZZ=ON -DTAVREL_SANITIZE=ON ... && term_fuzz < input
+//   scripts/fuzz.sh (libFuzzer), or term_fuzz < input in a GCC build
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,11 +30,11 @@ static void CheckStore(long offset)
         Check(TermLine(r).Length >= 0 && TermLine(r).Length <= ColumnStorage, "line length", offset);
 }
 
-int main()
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    int first = std::getchar();
-    int second = std::getchar();
-    if (first == EOF || second == EOF) return 0;
+    if (size < 2) return 0;
+    int first = data[0];
+    int second = data[1];
     TermSetColumns(1 + first % ColumnStorage);
     TermSetLineCapacity(1 + second * 4);
     ScreenBuffer.VisibleRows = 1 + first % 40;
@@ -41,9 +42,12 @@ int main()
     int ch;
     bool resize = false;
     // A narrower line may leave the cursor one past its end until the next
-    // character is stored; control and escape bytes leave it there.
-    bool pastAllowed = false;
-    while ((ch = std::getchar()) != EOF) {
+    // character is stored; control and escape bytes leave it there. The
+    // store carries over from the previous input, so the column count set
+    // above is such a change too.
+    bool pastAllowed = ScreenBuffer.CursorColumn == ScreenBuffer.ColumnCount;
+    for (size_t at = 2; at < size; ++at) {
+        ch = data[at];
         if (resize) {
             TermSetColumns(1 + ch % ColumnStorage);
             pastAllowed = ScreenBuffer.CursorColumn == ScreenBuffer.ColumnCount;

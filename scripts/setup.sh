@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb openbox xdotool xclip x11-utils imagemagick socat python3 faketime
+  clang libclang-rt-14-dev
 )
 
 missing=()

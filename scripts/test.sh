@@ -57,6 +57,7 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite sanitize -DTAVREL_SANITIZE=ON || status=1
 run_tsan_suite || status=1
 run_suite windows -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" || status=1
+TAVREL_BUILD_ROOT=$root TAVREL_JOBS=$jobs "$top/scripts/fuzz.sh" || status=1
 
 if [ $status -ne 0 ]; then echo "=== some suites failed"; fi
 exit $status

@@ -52,8 +52,11 @@ static bool DecodeQuoted(const std::string &line, size_t *pos, std::string *out)
     return false;
 }
 
+static bool EncodedAsHex(unsigned char ch) { return ch < 0x20 || ch == 0x7F; }
+
 // The writer's side of DecodeQuoted: quotes, control bytes and DEL are
-// escaped, and a backslash only where it could be read as an escape.
+// escaped, and a backslash only where it could be read as an escape: before
+// a backslash, a quote, an "x" or a byte written as \xHH, and at the end.
 static std::string EncodeQuoted(const std::string &text)
 {
     std::string out = "\"";
@@ -62,9 +65,10 @@ static std::string EncodeQuoted(const std::string &text)
         if (ch == '"') {
             out += "\\\"";
         } else if (ch == '\\') {
-            char next = i + 1 < text.size() ? text[i + 1] : 0;
-            out += (next == 0 || next == '\\' || next == '"' || next == 'x') ? "\\\\" : "\\";
-        } else if (ch < 0x20 || ch == 0x7F) {
+            unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            bool escape = next == 0 || next == '\\' || next == '"' || next == 'x' || EncodedAsHex(next);
+            out += escape ? "\\\\" : "\\";
+        } else if (EncodedAsHex(ch)) {
             char hex[5];
             snprintf(hex, sizeof hex, "\\x%02X", ch);
             out += hex;

@@ -162,6 +162,8 @@ TEST_F(RegistryTest, AnyCharactersSurvive)
     const std::string texts[] = {
         "quote \" inside", "back\\slash", "ends with backslash\\", "\\x41 is not A", "\\\\double",
         "line\r\nend", "key=value", "  spaced  ", everything.substr(0, 200), everything.substr(200),
+        // A backslash before a byte the store writes as \xHH (found by fuzzing).
+        "\xdb" "A\\\x1c", "x\\\x01y", "del\\\x7f",
     };
     for (const RootCase &root : Roots) {
         for (const std::string &text : texts) {

@@ -1,0 +1,122 @@
+// ESC F: a binary file from the controller. A length byte and the name,
+// then blocks of a length byte and that many data bytes up to a length of
+// 0; saved byte for byte in the data folder under the controller's name.
+#include "Tools/Tavrel/DataFolder.h"
+#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Tavrel.h"
+
+#include <cstring>
+
+#include "ZemriSub/OS.h"
+
+static void Say(const char *text) { SioPutText(&ConsoleOut, text); }
+
+// The received bytes: a buffer that starts at FileDataSize and doubles up
+// to BinaryFileLimit. Bytes beyond the limit are counted, not kept.
+struct BinaryData {
+    uint8_t *bytes;
+    int32_t capacity;
+    int32_t count;
+    uint8_t tooBig;
+};
+
+static void KeepByte(BinaryData *data, uint8_t b)
+{
+    if (data->tooBig) return;
+    if (data->count == data->capacity) {
+        if (data->capacity == BinaryFileLimit) {
+            data->tooBig = 1;
+            return;
+        }
+        int32_t capacity = data->capacity > BinaryFileLimit / 2 ? BinaryFileLimit : 2 * data->capacity;
+        uint8_t *bytes = static_cast<uint8_t *>(GuardedAlloc(DiagConsoleModuleName, __LINE__, capacity));
+        std::memcpy(bytes, data->bytes, static_cast<size_t>(data->count));
+        GuardedFree(DiagConsoleModuleName, __LINE__, data->bytes);
+        data->bytes = bytes;
+        data->capacity = capacity;
+    }
+    data->bytes[data->count++] = b;
+}
+
+// Reads the blocks up to the length byte 0, keeping them when data is given.
+static void ReadBlocks(BinaryData *data)
+{
+    for (;;) {
+        uint8_t length = ReadCommByte();
+        if (length == 0) break;
+        for (int i = 0; i < length; ++i) {
+            uint8_t b = ReadCommByte();
+            if (data) KeepByte(data, b);
+        }
+    }
+}
+
+static void SaveFailed()
+{
+    DynamicString reason = GetOsErrorText();
+    Say("\r\n");
+    Say(" - save failed: ");
+    SioPutString(&ConsoleOut, reason);
+    StringRelease(&reason);
+}
+
+static void WriteBinary(DynamicString path, const BinaryData *data)
+{
+    int descriptor = OpenRawWrite(path, true);
+    if (descriptor < 0) {
+        SaveFailed();
+        return;
+    }
+    int written = data->count > 0 ? WriteRaw(descriptor, data->bytes, data->count) : 0;
+    CloseRaw(descriptor);
+    if (written != data->count) {
+        SaveFailed();
+        return;
+    }
+    Say("\r\n");
+    Say(" - complete");
+}
+
+void ReceiveBinaryFile()
+{
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    uint8_t length = ReadCommByte();
+    DynamicString name = 0;
+    for (int i = 0; i < length; ++i) StringAppendChar(&name, ReadCommByte());
+    DynamicString path = 0;
+    bool allowed = ControllerNameAllowed(name);
+    if (allowed) {
+        path = DataFolderPath(name);
+        allowed = !TransferTargetInUse(path);
+    }
+    if (!allowed) {
+        // The blocks are read all the same: the stream stays in step.
+        ReadBlocks(nullptr);
+        StringRelease(&path);
+        StringRelease(&name);
+        return;
+    }
+    Say("\r\n");
+    Say(">>> Receiving: ");
+    SioPutString(&ConsoleOut, name);
+    MakeDataFolder();
+
+    BinaryData data{};
+    data.capacity = FileDataSize;
+    data.bytes = static_cast<uint8_t *>(GuardedAlloc(DiagConsoleModuleName, __LINE__, data.capacity));
+    ReadBlocks(&data);
+    if (data.tooBig) {
+        Say("\r\n");
+        Say(" - file too big, not saved (more than ");
+        SioPutInt(&ConsoleOut, BinaryFileLimit);
+        Say(" bytes)");
+    } else {
+        Say("\r\n");
+        Say(">>> Saving: ");
+        SioPutString(&ConsoleOut, name);
+        WriteBinary(path, &data);
+    }
+    GuardedFree(DiagConsoleModuleName, __LINE__, data.bytes);
+    StringRelease(&path);
+    StringRelease(&name);
+}

@@ -1,0 +1,49 @@
+// What the transfers from the controller share: reading a line from the
+// port, and the files a transfer must leave alone.
+#include "Tools/Tavrel/DiagConsole.h"
+
+#include "Tools/Tavrel/Tavrel.h"
+#include "libGeneric/StringUtility.h"
+
+DynamicString ReadLine()
+{
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    DynamicString line = 0;
+    for (;;) {
+        uint8_t b = ReadCommByte();
+        if (b == 13) break;
+        if (b == 10) continue;
+        // A longer line than a string holds: the rest is read and dropped.
+        if (StringLength(line) < ReadLineLimit) StringAppendChar(&line, b);
+    }
+    return line;
+}
+
+static bool SameName(DynamicString a, DynamicString b)
+{
+    if (StringLength(a) == 0 || StringLength(b) == 0) return false;
+    DynamicString upperA = UpperCase(a);
+    DynamicString upperB = UpperCase(b);
+    bool same = StringCompare(upperA, upperB) == 0;
+    StringRelease(&upperB);
+    StringRelease(&upperA);
+    return same;
+}
+
+bool TransferTargetInUse(DynamicString path)
+{
+    StringAddRef(&path);
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    const char *what = nullptr;
+    if (LogFile && SameName(path, LogFileName)) what = "the log file";
+    else if (SaveFileOpen && SameName(path, SaveFileName)) what = "the open save file";
+    if (what) {
+        SioPutText(&ConsoleOut, "\r\n");
+        SioPutText(&ConsoleOut, "File from the controller refused (");
+        SioPutText(&ConsoleOut, what);
+        SioPutText(&ConsoleOut, "): ");
+        SioPutString(&ConsoleOut, path);
+    }
+    StringReleaseArgument(&path);
+    return what != nullptr;
+}

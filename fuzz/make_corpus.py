@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of each fuzz driver into fuzz/corpus/<driver>/:
+a few small inputs that reach each parser's paths (valid transfers, each
+failed check, line and escape commands)."""
+import base64
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ESC = b"\x1b"
+
+
+def payload(width, height, runs, file_type=b"IN", header=12, bpp=16, count=1, table=12, offset=20):
+    head = file_type + bytes([header, bpp]) + struct.pack(">IHHHHI", 0, count, table, width, height, offset)
+    return head + b"".join(struct.pack(">HB", colour, n) for colour, n in runs)
+
+
+def framed(data, piece=48):
+    lines = [b"#" + base64.b64encode(data[i:i + piece]) + b"\r\n" for i in range(0, len(data), piece)]
+    return b"screen h\r\n" + b"".join(lines) + b"done\r\n"
+
+
+SMALL = payload(4, 3, [(0x001F, 5), (0x07E0, 4), (0xF800, 3)])
+SEEDS = {
+    "screenshot": {
+        # Even first byte: the stream as it stands; odd: the payload, framed
+        # by the driver.
+        "valid_stream": b"\x00" + framed(SMALL),
+        "valid_payload": b"\x21" + SMALL,
+        "empty_picture": b"\x01" + payload(0, 0, []),
+        "overshoot": b"\x03" + payload(2, 2, [(0xFFFF, 5)]),
+        "short": b"\x05" + payload(10, 10, [(0x1234, 7)]),
+        "file_type": b"\x07" + payload(1, 1, [(0, 1)], file_type=b"NI"),
+        "too_big": b"\x09" + payload(800, 417, [(0, 255)]),
+        "count_zero": b"\x0b" + payload(1, 1, [(5, 0), (6, 1)]),
+        "bad_base64": b"\x00" + b"x\r#QUJD\r#\r#QUI\r#SU4MEAAAAAAAAQAMAAEAAQAAABT/\r\n\r",
+    },
+    "receive": {
+        "text_and_controls": b"hello \x00\x07\x19\x1a world\r\n\x1b[31mred\x1b[0m\r",
+        "line_commands": b"#LOGON run1 x\rline\r#csvon data.txt\rrow\r#LOGOFF\r#CSVOFF\r",
+        "escapes": ESC + b"T" + ESC + b"G0.5,0.25,2\r" + ESC + b"L\x04test" + ESC + b"L\x00" + ESC + b"a" + ESC + b"t",
+        "screenshot": ESC + b"S" + framed(SMALL),
+        "screenshot_lower": ESC + b"s" + framed(payload(1, 1, [(1, 1)])),
+        "csv": ESC + b"Clog\r1;2\r3;4\r\n" + ESC + b"after\r",
+        "csv_hostile": ESC + b"C../up\rtext" + ESC + ESC + b"c\rempty" + ESC,
+        "binary": ESC + b"F\x05b.bin\x03abc\x02de\x00" + ESC + b"f\x00\x01z\x00",
+        "binary_hostile": ESC + b"F\x09../escape\x02ab\x00" + ESC + b"F\x04/tmp\x01a\x00",
+        "state": ESC + b'$"ABC"P' + ESC + b"$G" + ESC + b"$P" + ESC + b"$M" + ESC + b"$p",
+        "state_unclosed": ESC + b'$"0123456789012345678901234567890123"P',
+    },
+    "state": {
+        "put_get": b'"ABC"P$G',
+        "delete": b"P$G",
+        "long": b'"0123456789012345678901234567"P',
+        "unclosed": b'"01234567890123456789012345678901234',
+        "others": b"M$p$1G$\"x\"G",
+    },
+    "base64": {
+        "text": b"QUJDRA==",
+        "pad": b"QQ==QUI=",
+        "odd": b"QUJ",
+        "outside": b"!!!!@@@@",
+        "header": base64.b64encode(SMALL),
+    },
+    "term": {
+        "text": b"\x50\x20hello\r\nworld\x1b[2J\x1b[1;1H\x1b[31;42mcolour\x1b[0m",
+        "utf8": b"\x28\x08\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80 wrap wrap wrap wrap",
+        "resize": b"\x10\x04abc\xfe\x05defgh\x1b[10C\x1b[K\x08\t\x0c",
+    },
+}
+
+for driver, seeds in SEEDS.items():
+    folder = os.path.join(HERE, "corpus", driver)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
