@@ -85,7 +85,7 @@ void FuzzPrepare()
     fs::remove_all(RegistryFolder, ignored);
     FuzzCheck(FileCreateString(&LogFile, StringConstant(LogPath.c_str())) == 0, "no log file");
     ReceivePos = ReceiveCount = 0;
-    StringRelease(&LineBuffer);
+    LineLength = 0;
     GraphLineCounter = 0;
     ReceiveSource = FeedSource;
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ReceiveOneByte();
         FuzzCheck(ReceivePos >= 0 && ReceivePos <= ReceiveCount && ReceiveCount <= ReceiveBufferSize,
                   "receive buffer position");
-        FuzzCheck(StringLength(LineBuffer) <= LineBufferLimit, "line buffer longer than its limit");
+        FuzzCheck(LineLength <= LineBufferLimit, "line buffer longer than its limit");
     }
     CheckNothingOutside();
     return 0;

@@ -106,7 +106,7 @@ TEST_F(Transfers, CsvTextLimit)
     EXPECT_EQ(ReadFile(DataPath("big_000.csv")), text);
     EXPECT_NE(console.find("(1000001)"), std::string::npos);
     // "c" and ESC reached the loop (ESC Z does nothing).
-    EXPECT_EQ(Bytes(LineBuffer), "c");
+    EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "c");
     EXPECT_EQ(Log(), "\x1b" "c\x1b");
 }
 
@@ -119,7 +119,7 @@ TEST_F(Transfers, CsvFileThatCannotBeCreated)
     EXPECT_NE(console.find("Cannot create file: " + DataPath("log_000.csv")), std::string::npos) << console;
     EXPECT_NE(console.find(" - save failed: "), std::string::npos) << console;
     EXPECT_EQ(console.find(" - complete"), std::string::npos);
-    EXPECT_EQ(Bytes(LineBuffer), "Z");
+    EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "Z");
 }
 
 TEST_F(Transfers, BinaryFileSaved)
@@ -156,7 +156,7 @@ TEST_F(Transfers, BinaryFileSizes)
     ASSERT_TRUE(Run());
     EXPECT_EQ(console, Received("over.bin") + "\r\n - file too big, not saved (more than 16777216 bytes)" + "Z");
     EXPECT_FALSE(fs::exists(DataPath("over.bin")));
-    EXPECT_EQ(Bytes(LineBuffer), "Z");
+    EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "Z");
 }
 
 // A file that cannot be written is reported as such, with the reason.
@@ -167,7 +167,7 @@ TEST_F(Transfers, BinaryFileThatCannotBeWritten)
     ASSERT_TRUE(Run());
     EXPECT_NE(console.find(">>> Saving: sub\r\n - save failed: "), std::string::npos) << console;
     EXPECT_EQ(console.find(" - complete"), std::string::npos);
-    EXPECT_EQ(Bytes(LineBuffer), "Z");
+    EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "Z");
 }
 
 // Names that would leave the data folder, or that no file system takes,
@@ -195,8 +195,8 @@ TEST_F(Transfers, HostileNamesRefused)
             EXPECT_EQ(console.find("\r\n", 2), std::string::npos) << name << ": one line only";
             EXPECT_EQ(console.find(">>> Receiving"), std::string::npos) << name;
             EXPECT_EQ(console.substr(console.size() - marker.size()), marker) << name;
-            EXPECT_EQ(Bytes(LineBuffer), marker) << name;
-            StringRelease(&LineBuffer);
+            EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), marker) << name;
+            LineLength = 0;
         }
     }
     EXPECT_TRUE(DataFiles().empty());

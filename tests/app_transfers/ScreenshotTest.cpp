@@ -64,7 +64,7 @@ TEST_P(ScreenshotPictures, SavedByteForByte)
     ASSERT_EQ(file.size(), expected.size()) << what;
     EXPECT_TRUE(file == expected) << what;
     // The last payload line reaches the receive loop as text.
-    EXPECT_EQ(Bytes(LineBuffer), "") << what;
+    EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "") << what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,7 +190,7 @@ TEST_F(Transfers, ScreenshotThatCannotBeSaved)
     ASSERT_TRUE(Run());
     EXPECT_NE(console.find(" - save failed: "), std::string::npos) << console;
     EXPECT_EQ(console.find(" - complete"), std::string::npos);
-    EXPECT_EQ(Bytes(LineBuffer), "Z");
+    EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "Z");
 }
 
 // The byte source: "#" alone and a text of a wrong length give one zero

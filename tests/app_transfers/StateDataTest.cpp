@@ -119,8 +119,8 @@ TEST_F(StateData, SequencesThatDoNothing)
         ASSERT_TRUE(Run()) << c.what;
         EXPECT_EQ(Stored(), "kept") << c.what;
         EXPECT_EQ(console, c.line) << c.what;
-        EXPECT_EQ(Bytes(LineBuffer), c.line) << c.what;
-        StringRelease(&LineBuffer);
+        EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), c.line) << c.what;
+        LineLength = 0;
     }
     if (havePort) {
         EXPECT_EQ(Replies(1), "");
@@ -161,7 +161,7 @@ TEST_F(StateData, NeitherLoggedNorShown)
     ASSERT_TRUE(Run());
     EXPECT_EQ(Log(), "ab\x1b\x1b\x1b" "cd");
     EXPECT_EQ(console, "abcd");
-    EXPECT_EQ(Bytes(LineBuffer), "abcd");
+    EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "abcd");
 }
 
 // What ReadStateSequence collects and what StateDataCommand answers.
@@ -213,7 +213,7 @@ TEST_F(StateData, SurvivesARestart)
     // A new run: the receive state starts again.
     CloseFilesQuietly();
     ReceivePos = ReceiveCount = 0;
-    StringRelease(&LineBuffer);
+    LineLength = 0;
     ASSERT_EQ(FileCreateString(&LogFile, StringConstant("session.log")), 0);
     Feed("\x1b$G");
     ASSERT_TRUE(Run());

@@ -64,7 +64,7 @@ void Transfers::SetUp()
     CannedPos = 0;
     CannedOverrun = false;
     ReceivePos = ReceiveCount = 0;
-    StringRelease(&LineBuffer);
+    LineLength = 0;
     ReceiveSource = CannedSource;
     MessageHook = IgnoreMessage;
     PortHandle = InvalidCommPort;
@@ -82,7 +82,7 @@ void Transfers::TearDown()
     ConsoleText = nullptr;
     CloseFilesQuietly();
     StringRelease(&LogFileName);
-    StringRelease(&LineBuffer);
+    LineLength = 0;
     ReceivePos = ReceiveCount = 0;
     ReceiveSource = ReadCommPort;
     fs::current_path(started);

@@ -112,7 +112,8 @@ TEST_F(WindowTest, ViewUpdatesWhileAWriterAddsLines)
         done = true;
     });
     int updates = 0, beyond = 0;
-    for (int i = 0; !done; ++i) {
+    // The writer may be done before the first update: a few more then.
+    for (int i = 0; !done || i < 50; ++i) {
         ScrollBarState v{}, h{};
         TermViewUpdate(80 * CW, (10 + i % 30) * CH, CW, CH, &v, &h);
         ++updates;
