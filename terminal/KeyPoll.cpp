@@ -10,7 +10,7 @@
 #include "terminal/FrontEnd.h"
 
 // How long a wait for a key or for the end of a pause sleeps between looks.
-constexpr uint32_t KeyWaitSleepMs = 5;
+constexpr uint32_t KeyWaitSleepMs = 10;
 
 static void NotePumped() { ProgramPumpedMessages = true; }
 
