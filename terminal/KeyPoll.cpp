@@ -9,8 +9,11 @@
 #include "platform/Platform.h"
 #include "terminal/FrontEnd.h"
 
-// How long a wait for a key or for the end of a pause sleeps between looks.
+// How long a wait for the end of a pause sleeps between looks, and how long
+// a wait for a key sleeps at most (a key ends the sleep at once; a closed
+// window is noticed within this time).
 constexpr uint32_t KeyWaitSleepMs = 10;
+constexpr uint32_t KeyWaitLongestMs = 50;
 
 static void NotePumped() { ProgramPumpedMessages = true; }
 
@@ -53,7 +56,7 @@ uint8_t TermGetKey()
 {
     ShowOnFirstPoll();
     while (!KeyQueueHasByte()) {
-        if (!PumpProgramMessages()) PlatSleepMs(KeyWaitSleepMs);
+        if (!PumpProgramMessages()) KeyQueueWait(KeyWaitLongestMs);
         EndIfClosed();
     }
     return KeyQueueTake();

@@ -6,11 +6,29 @@
 // pushed at once is never split by another pusher's bytes.
 #include "terminal/Term.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/Platform.h"
 
 KeyQueueRecord KeyQueue;
 
 static std::atomic_flag PushBusy = ATOMIC_FLAG_INIT;
+
+// The reader may sleep until a key comes. Made once and never destroyed, so
+// that a wait or a push during the process's exit finds them whole.
+static std::mutex &KeyWaitMutex()
+{
+    static std::mutex *const mutex = new std::mutex;
+    return *mutex;
+}
+
+static std::condition_variable &KeyArrived()
+{
+    static std::condition_variable *const arrived = new std::condition_variable;
+    return *arrived;
+}
 
 static void PushOne(uint8_t ch)
 {
@@ -26,6 +44,16 @@ void TermKeyPushBytes(const uint8_t *bytes, int count)
     while (PushBusy.test_and_set(std::memory_order_acquire)) PlatYield();
     for (int i = 0; i < count; ++i) PushOne(bytes[i]);
     PushBusy.clear(std::memory_order_release);
+    // A reader that found the queue empty under the mutex is waiting by now.
+    { std::lock_guard<std::mutex> hold(KeyWaitMutex()); }
+    KeyArrived().notify_all();
+}
+
+bool KeyQueueWait(uint32_t ms)
+{
+    std::unique_lock<std::mutex> hold(KeyWaitMutex());
+    if (!KeyQueueHasByte()) KeyArrived().wait_for(hold, std::chrono::milliseconds(ms));
+    return KeyQueueHasByte();
 }
 
 void TermKeyPush(uint8_t ch) { TermKeyPushBytes(&ch, 1); }

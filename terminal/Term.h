@@ -228,6 +228,8 @@ void TermKeyPush(uint8_t ch);
 void TermKeyPushBytes(const uint8_t *bytes, int count);
 // The reader's side (the program thread only).
 bool KeyQueueHasByte();
+// Sleeps until a key is queued or `ms` have passed; whether one is waiting.
+bool KeyQueueWait(uint32_t ms);
 uint8_t KeyQueueTake();  // only after KeyQueueHasByte
 bool TermKeyAvailable();
 uint8_t TermGetKey();

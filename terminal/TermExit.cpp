@@ -21,5 +21,5 @@ void TermAbortWait()
     // Without a window nobody could ever close it: nothing to wait for.
     if (!WindowReady) return;
     if (!WindowClosed) TermShowWindow(PlatShowNormal);
-    while (!WindowClosed) PlatSleepMs(10);
+    while (!WindowClosed) PlatSleepMs(50);
 }

@@ -251,7 +251,7 @@ static void TermPutCharLocked(uint8_t ch)
 // Output stops while the user pauses or selects; the lock is not held.
 static void WaitWhileStopped()
 {
-    while (!WindowClosed && (OutputPaused || Selecting)) PlatSleepMs(1);
+    while (!WindowClosed && (OutputPaused || Selecting)) PlatSleepMs(10);
     if (WindowClosed && !ProgramPumpedMessages && !ExitInProgress) PlatExit(1);
 }
 

@@ -3,26 +3,14 @@
 #include "Tools/Tavrel/DiagConsole.h"
 
 #include "Tools/Tavrel/Tavrel.h"
-#include "platform/Platform.h"
 #include "terminal/Console.h"
 
-// How long the prompt sleeps between two looks at the key queue.
-constexpr uint32_t KeyWaitSleepMs = 10;
-
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
-
-// The next key, echoed; the wait sleeps instead of spinning (the terminal's
-// own key read would keep a core busy for as long as the engineer thinks).
-static uint8_t WaitForKeyEcho()
-{
-    while (!ConsoleKeyAvailable()) PlatSleepMs(KeyWaitSleepMs);
-    return ConsoleGetKeyEcho();
-}
 
 int64_t PromptNumber(const char *text, int64_t low, int64_t high)
 {
     SetLocation(DiagConsoleModuleName, __LINE__);
-    SIO keys = SioFunctionSource(WaitForKeyEcho);
+    SIO keys = SioFunctionSource(ConsoleGetKeyEcho);  // sleeps until a key comes
     int64_t value = 0;
     while (value < low || value > high) {
         Put("\r\n");

@@ -94,6 +94,6 @@ void StopHandler()
     CloseFilesQuietly();
     if (!WindowClosed) {
         TermShowWindow(ShowNormal);
-        while (!WindowClosed) PlatSleepMs(10);
+        while (!WindowClosed) PlatSleepMs(50);
     }
 }
