@@ -26,7 +26,10 @@ static bool DeviceName(DynamicString name)
     static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
     int16_t dot = FindChar(name, 0, '.');
     DynamicString stem = dot < 0 ? StringRetain(name) : Left(name, dot);
-    DynamicString upper = UpperCase(stem);
+    // Windows ignores blanks at the end of the stem: "CON .x" is CON.
+    DynamicString trimmed = TrimRight(stem);
+    DynamicString upper = UpperCase(trimmed);
+    StringRelease(&trimmed);
     bool device = false;
     for (const char *candidate : devices)
         if (StringCompare(upper, StringConstant(candidate)) == 0) device = true;

@@ -35,6 +35,7 @@ const HostileName HostileNames[] = {
     {"Pipe", "x|y"},
     {"DeviceName", "NUL"},
     {"DeviceWithExtension", "com1.txt"},
+    {"DeviceWithBlank", "CON .x", false},
     {"TrailingDot", "x.log.", true, true},
     {"TrailingSpace", "x.log ", false},
     {"LeadingSpace", " x.log", false},
