@@ -183,6 +183,21 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
+def thread_cpu_seconds(pid):
+    """{thread id: (name, utime + stime in seconds)} of every thread."""
+    threads = {}
+    for task in glob.glob('/proc/%d/task/*' % pid):
+        try:
+            with open(task + '/stat') as f:
+                text = f.read()
+        except OSError:
+            continue
+        name = text[text.index('(') + 1:text.rindex(')')]
+        fields = text.rsplit(')', 1)[1].split()
+        threads[int(os.path.basename(task))] = (name, (int(fields[11]) + int(fields[12])) / CLOCK_TICKS)
+    return threads
+
+
 def status_kb(pid, key):
     try:
         with open('/proc/%d/status' % pid) as f:
@@ -406,11 +421,22 @@ class Runner:
     # -------------------------------------------------------------- idle
 
     def measure_cpu(self, pid):
+        """(% of one core over the idle time, the busiest threads' shares)."""
         seconds = self.args.idle_seconds
+        start_threads = thread_cpu_seconds(pid)
         start_cpu, start = cpu_seconds(pid), time.monotonic()
         time.sleep(seconds)
         end_cpu, end = cpu_seconds(pid), time.monotonic()
-        return 100.0 * (end_cpu - start_cpu) / (end - start)
+        end_threads = thread_cpu_seconds(pid)
+        elapsed = end - start
+        shares = []
+        for tid, (name, used) in end_threads.items():
+            before = start_threads.get(tid, (name, 0.0))[1]
+            shares.append((100.0 * (used - before) / elapsed, tid, name))
+        shares.sort(reverse=True)
+        split = ', '.join('%s %.2f %%' % ('main thread' if tid == pid else 'thread %d' % tid, share)
+                          for share, tid, name in shares[:3] if share > 0)
+        return 100.0 * (end_cpu - start_cpu) / elapsed, split
 
     def screenshot_hash(self, window):
         result = subprocess.run(['import', '-window', window, 'rgb:-'], env=self.env,
@@ -429,7 +455,7 @@ class Runner:
                 rows.append(('idle, echo-test prompt', None, 'no window'))
             else:
                 time.sleep(2.0)
-                rows.append(('idle, quiet port', self.measure_cpu(process.pid), ''))
+                rows.append(('idle, quiet port',) + self.measure_cpu(process.pid))
                 before = self.screenshot_hash(window)
                 self.xdotool('windowfocus', '--sync', window)
                 self.xdotool('key', '--clearmodifiers', 'ctrl+q')
@@ -441,7 +467,7 @@ class Runner:
                     rows.append(('idle, echo-test prompt', None,
                                  'not available: Ctrl+Q does nothing in this build'))
                 else:
-                    rows.append(('idle, echo-test prompt', self.measure_cpu(process.pid), ''))
+                    rows.append(('idle, echo-test prompt',) + self.measure_cpu(process.pid))
         finally:
             stop_process(process)
             pty.close()
@@ -454,14 +480,14 @@ class Runner:
                 rows.append(('idle, "-- aborted"', None, 'no window'))
             else:
                 time.sleep(2.0)
-                rows.append(('idle, fatal-error prompt', self.measure_cpu(process.pid), ''))
+                rows.append(('idle, fatal-error prompt',) + self.measure_cpu(process.pid))
                 self.xdotool('windowfocus', '--sync', window)
                 self.xdotool('key', '--clearmodifiers', 'Return')
                 time.sleep(2.0)
                 if process.poll() is not None:
                     rows.append(('idle, "-- aborted"', None, 'program ended after the key'))
                 else:
-                    rows.append(('idle, "-- aborted"', self.measure_cpu(process.pid), ''))
+                    rows.append(('idle, "-- aborted"',) + self.measure_cpu(process.pid))
         finally:
             stop_process(process)
         return rows
@@ -547,8 +573,11 @@ def main():
         table.append(('  ' + name, format_rate(rates[name]), ratio + ('  (rounds, s: %s)' % rounds)))
     table.append(('Idle, CPU over %.0f s (target < 1%%)' % args.idle_seconds, '', ''))
     for name, value, remark in idle:
-        table.append(('  ' + name, '%.2f %%' % value if value is not None else 'n/a',
-                      remark or ('ok' if value < 1 else 'MISSES TARGET')))
+        if value is None:
+            table.append(('  ' + name, 'n/a', remark))
+        else:
+            verdict = 'ok' if value < 1 else 'MISSES TARGET'
+            table.append(('  ' + name, '%.2f %%' % value, verdict + ('; ' + remark if remark else '')))
     table.append(('Memory (target < 64 MB)', '', ''))
     peak = runner.peak_kb / 1024
     table.append(('  Tavrel peak resident, receiving', '%.1f MB' % peak if peak else 'n/a',
