@@ -56,6 +56,13 @@ if(TAVREL_TESTS)
                --program $<TARGET_FILE:termdemo> --display ${display}
                --work ${CMAKE_BINARY_DIR}/window_check)
       set_tests_properties(window_check PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+      if(TAVREL_TSAN)
+        # A report ends the program with status 66, which the check sees.
+        # The closed window ends the process from the program thread without
+        # joining the threads: by design, not a leak.
+        set_tests_properties(window_check PROPERTIES TIMEOUT 400
+          ENVIRONMENT "TSAN_OPTIONS=report_thread_leaks=0")
+      endif()
     endif()
   endif()
 endif()

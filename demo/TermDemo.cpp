@@ -178,9 +178,13 @@ int AppMain(int, char **)
     std::printf("\x1b[36mstdout: through the pipe\n");
     std::fflush(stdout);
     WaitForCursor(22, 24);
+    // The reader takes the line end only after the text, and the next line
+    // starts on a new row only once it has: give it that moment.
+    PlatSleepMs(100);
     std::fprintf(stderr, "\x1b[31mstderr: through the pipe\n");
     std::fflush(stderr);
     WaitForCursor(23, 24);
+    PlatSleepMs(100);
     Put("\x1b[37m");
     At(25, 1);
     Put("Keys (hex); Ctrl+Break closes:");
@@ -188,7 +192,11 @@ int AppMain(int, char **)
     const char *logName = std::getenv("TERMDEMO_KEYLOG");
     if (logName && *logName) KeyLog = std::fopen(logName, "w");
     LogText("ready\n");
+    // As an application restores the geometry it saved: the rectangle it
+    // read goes back into the window, still hidden.
     int x = 0, y = 0, w = 0, h = 0;
+    TermGetWindowRect(&x, &y, &w, &h);
+    TermMoveWindow(x, y, w, h);
     LogRect("placed", &x, &y, &w, &h);
     for (;;) {
         uint8_t key = ConsoleGetKey();

@@ -32,19 +32,22 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 
-# The threaded tests under ThreadSanitizer: only these targets are built.
-tsan_tests="test_terminal_threads"
+# The threaded tests under ThreadSanitizer: only these targets are built,
+# the window tests among them, and the window check runs the demonstration
+# program built with it (a report makes it end with status 66).
+tsan_tests="test_terminal_threads test_window"
 run_tsan_suite() {
   local dir=$root/tsan
   echo "=== tsan: configure and build"
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_WERROR=ON -DTAVREL_TSAN=ON \
     >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs" --target $tsan_tests || return 1
+  cmake --build "$dir" -j "$jobs" --target $tsan_tests termdemo || return 1
   echo "=== tsan: tests"
   local test failed=0
   for test in $tsan_tests; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$dir/tests/$test" || failed=1
   done
+  (cd "$dir" && ctest --output-on-failure -R '^window_check$') || failed=1
   return $failed
 }
 

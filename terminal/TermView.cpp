@@ -1,14 +1,16 @@
 // The view over the store: visible size, scroll bars, scrolling and the
 // mouse wheel. Runs on the window thread; reads the store's sizes and writes
-// only the view values.
+// only the view values. The sizes change under ScreenLock with every line a
+// writer adds, so each operation reads them under the lock (it is
+// recursive: callers that hold it already are welcome).
 #include "terminal/TermWindowLogic.h"
 
 #include <algorithm>
 
 static int WheelRemainder = 0;
 
-void TermViewUpdate(int clientWidth, int clientHeight, int cellWidth, int cellHeight,
-                    ScrollBarState *vertical, ScrollBarState *horizontal)
+static void ViewUpdateLocked(int clientWidth, int clientHeight, int cellWidth, int cellHeight,
+                             ScrollBarState *vertical, ScrollBarState *horizontal)
 {
     ScreenBufferRecord &S = ScreenBuffer;
     if (cellWidth <= 0) cellWidth = 1;
@@ -34,9 +36,20 @@ void TermViewUpdate(int clientWidth, int clientHeight, int cellWidth, int cellHe
     }
 }
 
+void TermViewUpdate(int clientWidth, int clientHeight, int cellWidth, int cellHeight,
+                    ScrollBarState *vertical, ScrollBarState *horizontal)
+{
+    ScreenLockEnter();
+    ViewUpdateLocked(clientWidth, clientHeight, cellWidth, cellHeight, vertical, horizontal);
+    ScreenLockLeave();
+}
+
 int TermMaxTopLine()
 {
-    return std::max(ScreenBuffer.LineCount - ScreenBuffer.VisibleRows + 1, 0);
+    ScreenLockEnter();
+    int top = std::max(ScreenBuffer.LineCount - ScreenBuffer.VisibleRows + 1, 0);
+    ScreenLockLeave();
+    return top;
 }
 
 // The new first cell of a scroll along one axis; false for an unknown code.
@@ -61,25 +74,30 @@ static bool ScrollAxis(int code, int position, int current, int visible, int lim
 bool TermScrollVertical(int code, int position)
 {
     ScreenBufferRecord &S = ScreenBuffer;
+    ScreenLockEnter();
     int top = S.TopLine;
-    if (!ScrollAxis(code, position, top, S.VisibleRows, TermMaxTopLine(), &top)) return false;
-    S.TopLine = top;
-    return true;
+    bool known = ScrollAxis(code, position, top, S.VisibleRows, TermMaxTopLine(), &top);
+    if (known) S.TopLine = top;
+    ScreenLockLeave();
+    return known;
 }
 
 // The right-hand limit is the column count; the view update pulls it back.
 bool TermScrollHorizontal(int code, int position)
 {
     ScreenBufferRecord &S = ScreenBuffer;
+    ScreenLockEnter();
     int left = S.LeftColumn;
-    if (!ScrollAxis(code, position, left, S.VisibleColumns, S.ColumnCount, &left)) return false;
-    S.LeftColumn = left;
-    return true;
+    bool known = ScrollAxis(code, position, left, S.VisibleColumns, S.ColumnCount, &left);
+    if (known) S.LeftColumn = left;
+    ScreenLockLeave();
+    return known;
 }
 
 void TermWheel(int delta)
 {
     ScreenBufferRecord &S = ScreenBuffer;
+    ScreenLockEnter();
     int sum = WheelRemainder + delta;
     if (sum > 0) {
         int n = sum / 120;
@@ -90,6 +108,7 @@ void TermWheel(int delta)
         WheelRemainder = sum + 120 * n;
         S.TopLine = std::min(S.TopLine + 2 * n, TermMaxTopLine());
     }
+    ScreenLockLeave();
 }
 
 void TermWheelReset() { WheelRemainder = 0; }

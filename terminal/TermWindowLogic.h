@@ -5,6 +5,7 @@
 // SDL) drive these from their own events and draw through a TermPainter.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "terminal/Term.h"
@@ -134,3 +135,26 @@ RunLook TermRunLook(uint16_t attrs, TermColour fore, TermColour back, bool selec
 // The caller holds ScreenLock.
 void TermPaintView(const TermPainter *painter, int clientWidth, int updateTop, int updateBottom,
                    int cellWidth, int cellHeight, bool blinkOn, const bool unusable[4]);
+
+// A painting kept as a list of the painter's calls: recorded quickly under
+// ScreenLock, drawn afterwards without it, so that a slow window never holds
+// up the writers. The lists grow to the largest view painted and are kept.
+struct TermPaintCall {
+    uint8_t Kind;  // 0 fill, 1 text, 2 line
+    int X, Y, Width, Height;  // a line: X, Y to Width, Height
+    TermColour Colour;        // fill, line, text colour
+    TermColour Background;    // text
+    int Font;
+    size_t TextStart;         // into Chars
+    int Count;
+};
+
+struct TermPaintList {
+    std::vector<TermPaintCall> Calls;
+    std::vector<uint16_t> Chars;
+};
+
+// A painter whose calls go to the (emptied) list.
+TermPainter TermPaintRecorder(TermPaintList *list);
+// Makes the list's calls on another painter, in order.
+void TermPaintReplay(const TermPaintList *list, const TermPainter *painter);

@@ -5,6 +5,7 @@
 #include "WindowSdl.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
@@ -17,6 +18,23 @@ std::atomic<bool> SdlBlinkArmed{false};
 std::atomic<bool> SdlWindowAlive{false};
 std::atomic<int> SdlCachedX{0}, SdlCachedY{0}, SdlCachedW{0}, SdlCachedH{0};
 
+// The window thread between SDL_Init and the end of SDL_Quit, and its id.
+static std::atomic<bool> SdlThreadRunning{false};
+static std::atomic<uint32_t> SdlThreadId{0};
+
+// The process ends on another thread (the program thread after the window
+// was closed, a fatal error): the libraries' own clean-up (Xlib's among
+// them) runs after the at-exit handlers, and must not run while this
+// thread still takes the window down. The window is closed, and the exit
+// waits (two seconds at most) until SDL has quit. Ending on the window
+// thread itself (Ctrl+Break), there is nothing to wait for.
+static void WaitForWindowAtExit()
+{
+    if (!SdlThreadRunning || PlatThreadId() == SdlThreadId) return;
+    WindowClosed = true;
+    for (int i = 0; i < 200 && SdlThreadRunning; ++i) PlatSleepMs(10);
+}
+
 void SdlClientSize(int *width, int *height)
 {
     int w = 0, h = 0;
@@ -26,7 +44,7 @@ void SdlClientSize(int *width, int *height)
 }
 
 // The window's own size is its client area: the text plus the two bars.
-void SdlOuterSizeForCells(int columns, int rows, int *width, int *height)
+void SdlWindowSizeForCells(int columns, int rows, int *width, int *height)
 {
     *width = columns * CellWidth + ScrollBarSize;
     *height = rows * CellHeight + ScrollBarSize;
@@ -36,8 +54,8 @@ void SdlUpdateSizeLimits()
 {
     if (!Sdl.Window) return;
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
-    SdlOuterSizeForCells(10, 10, &minW, &minH);
-    SdlOuterSizeForCells(ScreenBuffer.ColumnCount + 1, LineStorage, &maxW, &maxH);
+    SdlWindowSizeForCells(10, 10, &minW, &minH);
+    SdlWindowSizeForCells(ScreenBuffer.ColumnCount + 1, LineStorage, &maxW, &maxH);
     SDL_SetWindowMinimumSize(Sdl.Window, minW, minH);
     SDL_SetWindowMaximumSize(Sdl.Window, maxW, 16384);
 }
@@ -47,22 +65,6 @@ void SdlUpdateView()
     int w = 0, h = 0;
     SdlClientSize(&w, &h);
     TermViewUpdate(w, h, CellWidth, CellHeight, &Sdl.VBar, &Sdl.HBar);
-}
-
-// The outer rectangle in screen pixels (the frame drawn by the window
-// manager included), kept for the other threads.
-void SdlCacheGeometry()
-{
-    if (!Sdl.Window) return;
-    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowPosition(Sdl.Window, &x, &y);
-    SDL_GetWindowSize(Sdl.Window, &w, &h);
-    if (SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    SdlCachedX = x - left;
-    SdlCachedY = y - top;
-    SdlCachedW = w + left + right;
-    SdlCachedH = h + top + bottom;
 }
 
 static void Fail(const char *text)
@@ -122,11 +124,10 @@ static void Pass()
     }
     SDL_Event event;
     while (!WindowClosed && SDL_PollEvent(&event)) SdlHandleEvent(event);
+    SdlApplyPendingGeometry();
     if (Sdl.NeedPaint && !WindowClosed) {
         Sdl.NeedPaint = false;
-        ScreenLockEnter();
         SdlPaint();
-        ScreenLockLeave();
     }
 }
 
@@ -146,6 +147,10 @@ static bool UsableVideoDriver()
 int TermWindowThread(const char *title)
 {
     DebugPrint("TTY Started");
+    static bool exitHandlerSet = false;
+    if (!exitHandlerSet) exitHandlerSet = std::atexit(WaitForWindowAtExit) == 0;
+    SdlThreadId = PlatThreadId();
+    SdlThreadRunning = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The window surface is drawn in memory: no GL driver is needed.
@@ -153,21 +158,24 @@ int TermWindowThread(const char *title)
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0 || !UsableVideoDriver()) {
         DebugPrint("TTY SDL: %s", SDL_GetError());
         Fail("Call to RegisterClassEx failed!");
+        SdlThreadRunning = false;
         return -1;
     }
     SetDefaults();
     if (!SdlFontsCreate()) {
         Fail("Call to CreateWindowEx failed!");
+        SdlThreadRunning = false;
         return -1;
     }
     int w = 0, h = 0;
-    SdlOuterSizeForCells(ScreenBuffer.ColumnCount, 60, &w, &h);
+    SdlWindowSizeForCells(ScreenBuffer.ColumnCount, 60, &w, &h);
     Sdl.Window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!Sdl.Window) {
         DebugPrint("TTY SDL: %s", SDL_GetError());
         SdlFontsDelete();
         Fail("Call to CreateWindowEx failed!");
+        SdlThreadRunning = false;
         return -1;
     }
     Sdl.WindowId = SDL_GetWindowID(Sdl.Window);
@@ -189,6 +197,7 @@ int TermWindowThread(const char *title)
     Sdl.Window = nullptr;
     TTF_Quit();
     SDL_Quit();
+    SdlThreadRunning = false;
     DebugPrint("TTY Stopped");
     return 0;
 }

@@ -21,9 +21,10 @@ struct SdlWindowState {
     bool Unusable[4];
     std::string FontFace;        // guarded by the request lock
     int FontHeight;
-    bool HasFocus;
+    // Read by the writers too (PlatWindowHideCaretForWrite).
+    std::atomic<bool> HasFocus;
     int CaretType;
-    bool CaretOff;
+    std::atomic<bool> CaretOff;
     int CaretOffsetX, CaretOffsetY;
     int CaretWidth, CaretHeight;
     bool NeedPaint;              // something asks for a repaint
@@ -36,6 +37,13 @@ struct SdlWindowState {
     uint32_t LastGeometryEvent;
     bool GeometryPending;
     uint32_t OwnGeometryUntil;   // our own moves do not count as the user's
+    // A geometry asked for before the window manager has told its frame (a
+    // hidden window has none yet): applied again once the frame is known.
+    // Kind 0 none, 1 an outer rectangle (A, B, C, D = x, y, width, height),
+    // 2 cells (x, y, columns, rows).
+    int PendingKind;
+    uint32_t ShownAt;            // SDL_GetTicks when the window was last shown
+    int PendingA, PendingB, PendingC, PendingD;
 };
 
 extern SdlWindowState Sdl;
@@ -52,10 +60,22 @@ void SdlFontsDelete();
 
 // Client area (the window less the two bars).
 void SdlClientSize(int *width, int *height);
-void SdlOuterSizeForCells(int columns, int rows, int *width, int *height);
+// The SDL window's own size for columns x rows cells: the text and the bars.
+void SdlWindowSizeForCells(int columns, int rows, int *width, int *height);
 void SdlUpdateSizeLimits();
 void SdlUpdateView();         // view and bars from the client size
+
+// Geometry (WindowSdlGeometry.cpp): outer rectangles in screen pixels, the
+// window manager's frame included, as on Windows.
 void SdlCacheGeometry();
+void SdlOwnGeometry();            // what follows for a while is not the user's
+void SdlShown();                  // the window was shown: its frame comes
+void SdlOuterSizeForCells(int columns, int rows, int *width, int *height);
+void SdlMoveOuter(int x, int y, int width, int height);
+void SdlPlaceCells(int x, int y, int columns, int rows);
+void SdlSizeCells(int columns, int rows);
+void SdlApplyPendingGeometry();   // each pass
+void SdlUserGeometry();           // the user moved or sized the window
 
 // Painting (WindowSdlPaint.cpp): the whole window, under ScreenLock.
 void SdlPaint();

@@ -38,23 +38,12 @@ static std::atomic<int> PendingCaret{-1};
 static std::atomic<bool> PendingFont{false};
 static std::atomic<uint32_t> WindowThreadId{0};
 
-static void OwnGeometry() { Sdl.OwnGeometryUntil = SDL_GetTicks() + 2 * GeometrySettleMs; }
-
-static void MoveOuter(int x, int y, int width, int height)
-{
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(Sdl.Window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    OwnGeometry();
-    SDL_SetWindowPosition(Sdl.Window, x + left, y + top);
-    SDL_SetWindowSize(Sdl.Window, std::max(width - left - right, 1), std::max(height - top - bottom, 1));
-    SdlCacheGeometry();
-    SdlUpdateView();
-    Sdl.NeedPaint = true;
-}
-
+// Showing is ours, and so is what the window manager does to the window
+// when it frames it.
 static void Show(int command)
 {
+    SdlOwnGeometry();
+    if (SDL_GetWindowFlags(Sdl.Window) & SDL_WINDOW_HIDDEN) SdlShown();
     switch (command) {
     case PlatShowHide: SDL_HideWindow(Sdl.Window); break;
     case PlatShowMinimized:
@@ -74,23 +63,12 @@ static void Show(int command)
 static void RunRequest(const WindowRequest &r)
 {
     if (!Sdl.Window) return;
-    int w = 0, h = 0;
     switch (r.Kind) {
     case RequestShow: Show(r.A); break;
     case RequestTitle: SDL_SetWindowTitle(Sdl.Window, r.Text.c_str()); break;
-    case RequestMove: MoveOuter(r.A, r.B, r.C, r.D); break;
-    case RequestPlace:
-        SdlOuterSizeForCells(r.C, r.D, &w, &h);
-        MoveOuter(r.A, r.B, w, h);
-        break;
-    case RequestSizeCells:
-        SdlOuterSizeForCells(r.A, r.B, &w, &h);
-        OwnGeometry();
-        SDL_SetWindowSize(Sdl.Window, w, h);
-        SdlCacheGeometry();
-        SdlUpdateView();
-        Sdl.NeedPaint = true;
-        break;
+    case RequestMove: SdlMoveOuter(r.A, r.B, r.C, r.D); break;
+    case RequestPlace: SdlPlaceCells(r.A, r.B, r.C, r.D); break;
+    case RequestSizeCells: SdlSizeCells(r.A, r.B); break;
     }
 }
 

@@ -161,6 +161,7 @@ static void WindowEvent(const SDL_WindowEvent &event)
     case SDL_WINDOWEVENT_MOVED:
         SdlCacheGeometry();
         if (SDL_TICKS_PASSED(SDL_GetTicks(), Sdl.OwnGeometryUntil)) {
+            SdlUserGeometry();
             Sdl.LastGeometryEvent = SDL_GetTicks();
             Sdl.GeometryPending = true;
         }

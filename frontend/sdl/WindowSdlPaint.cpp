@@ -1,6 +1,7 @@
 // Painting the SDL window: the view through the shared run painter onto the
 // window surface (one buffer, shown at once), then the scroll bars and the
-// caret. Runs on the window thread under ScreenLock.
+// caret. Runs on the window thread; ScreenLock is held only while the view
+// is recorded, the drawing happens after.
 #include <algorithm>
 
 #include "WindowSdl.h"
@@ -63,12 +64,12 @@ static void PaintLine(void *context, int x0, int y0, int x1, int y1, TermColour 
 }
 
 // The caret inverts the pixels of its rectangle, like the system caret.
-static void DrawCaret(SDL_Surface *surface, int clientWidth, int clientHeight)
+// column and row: the cursor's cell in the view.
+static void DrawCaret(SDL_Surface *surface, int clientWidth, int clientHeight, int column, int row)
 {
     if (Sdl.CaretOff || !Sdl.HasFocus || Sdl.CaretWidth <= 0 || Sdl.CaretHeight <= 0) return;
-    const ScreenBufferRecord &S = ScreenBuffer;
-    int x = (S.CursorColumn - S.LeftColumn) * CellWidth + Sdl.CaretOffsetX;
-    int y = (S.CursorRow - S.TopLine) * CellHeight + Sdl.CaretOffsetY;
+    int x = column * CellWidth + Sdl.CaretOffsetX;
+    int y = row * CellHeight + Sdl.CaretOffsetY;
     SDL_Rect caret{x, y, Sdl.CaretWidth, Sdl.CaretHeight};
     SDL_Rect client{0, 0, clientWidth, clientHeight};
     SDL_Rect area;
@@ -88,13 +89,21 @@ void SdlPaint()
     if (!surface) return;
     int clientWidth = 0, clientHeight = 0;
     SdlClientSize(&clientWidth, &clientHeight);
-    TermPainter painter{PaintFill, PaintText, PaintLine, surface};
     bool blinkOn = TermBlinkPhaseOn(TermMilliClock());
+    static TermPaintList view;
+    TermPainter recorder = TermPaintRecorder(&view);
+    ScreenLockEnter();
+    TermPaintView(&recorder, clientWidth, 0, clientHeight, CellWidth, CellHeight, blinkOn, Sdl.Unusable);
+    const ScreenBufferRecord &S = ScreenBuffer;
+    int caretColumn = S.CursorColumn - S.LeftColumn, caretRow = S.CursorRow - S.TopLine;
+    ScreenLockLeave();
+
+    TermPainter painter{PaintFill, PaintText, PaintLine, surface};
     SDL_Rect client{0, 0, clientWidth, clientHeight};
     SDL_SetClipRect(surface, &client);
-    TermPaintView(&painter, clientWidth, 0, clientHeight, CellWidth, CellHeight, blinkOn, Sdl.Unusable);
+    TermPaintReplay(&view, &painter);
     SDL_SetClipRect(surface, nullptr);
-    DrawCaret(surface, clientWidth, clientHeight);
+    DrawCaret(surface, clientWidth, clientHeight, caretColumn, caretRow);
     SDL_SetClipRect(surface, nullptr);
     SdlDrawScrollBars(surface, clientWidth, clientHeight);
     SDL_UpdateWindowSurface(Sdl.Window);

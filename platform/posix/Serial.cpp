@@ -262,27 +262,42 @@ bool PlatCommRead(intptr_t handle, void *buffer, int32_t count, int32_t *done)
     return true;
 }
 
+// A device that takes no byte for this long ends a write with what it has
+// taken, possibly nothing, so that a stalled line (a pty nobody reads, a
+// device that holds its output) cannot hold the program; the caller decides
+// whether to try again. A line that moves is written in full.
+constexpr int WriteStallMs = 100;
+
 bool PlatCommWrite(intptr_t handle, const void *buffer, int32_t count, int32_t *done)
 {
     PortState *port = FindPort(handle);
     if (!port) return false;
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
     int32_t total = 0;
-    // Writes have no time-out: everything is handed to the driver.
+    // Non-blocking for the write alone: a blocking write of more than the
+    // driver has room for would wait for as long as the line is stalled.
+    int flags = fcntl(port->fd, F_GETFL);
+    if (flags >= 0) fcntl(port->fd, F_SETFL, flags | O_NONBLOCK);
+    bool failed = false;
     while (total < count) {
         ssize_t n = write(port->fd, bytes + total, static_cast<size_t>(count - total));
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
                 pollfd entry{port->fd, POLLOUT, 0};
-                poll(&entry, 1, 100);
+                int ready = poll(&entry, 1, WriteStallMs);
+                if (ready == 0) break;  // no room for a while: hand back what went out
                 continue;
             }
-            if (total > 0) break;  // what went out counts; the next write fails
-            return false;
+            if (total == 0) failed = true;  // else what went out counts; the next write fails
+            break;
         }
         total += static_cast<int32_t>(n);
     }
+    int code = errno;
+    if (flags >= 0) fcntl(port->fd, F_SETFL, flags);
+    errno = code;
+    if (failed) return false;
     *done = total;
     return true;
 }

@@ -1,6 +1,10 @@
 // The view: visible size, scroll bars, scrolling and the wheel.
 #include "WindowSupport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace {
 
 constexpr int CW = 7, CH = 14;
@@ -93,6 +97,33 @@ TEST_F(WindowTest, WheelMovesTwoLinesANotchAndAddsUpSmallDeltas)
     EXPECT_EQ(ScreenBuffer.TopLine, 0);
     TermWheel(-120 * 100);
     EXPECT_EQ(ScreenBuffer.TopLine, TermMaxTopLine());
+}
+
+// The window thread resizes, scrolls and turns the wheel while a writer adds
+// lines (and the store scrolls once full): each view update gives bars of
+// one moment, the thumb never beyond the end of its range. Under TSan this
+// also shows that the store's sizes are read under ScreenLock.
+TEST_F(WindowTest, ViewUpdatesWhileAWriterAddsLines)
+{
+    TermSetLineCapacity(300);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        FillLines(1200);
+        done = true;
+    });
+    int updates = 0, beyond = 0;
+    for (int i = 0; !done; ++i) {
+        ScrollBarState v{}, h{};
+        TermViewUpdate(80 * CW, (10 + i % 30) * CH, CW, CH, &v, &h);
+        ++updates;
+        if (v.Needed && v.Pos > std::max(v.Max - v.Page + 1, 0)) ++beyond;
+        TermWheel(i % 2 ? 120 : -240);
+        TermScrollVertical(i % 3 ? ScrollPageUp : ScrollBottom, 0);
+        TermScrollHorizontal(ScrollLineDown, 0);
+    }
+    writer.join();
+    EXPECT_GT(updates, 0);
+    EXPECT_EQ(beyond, 0);
 }
 
 }  // namespace

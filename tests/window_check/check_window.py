@@ -15,10 +15,13 @@ It checks that
   - a block selected with the mouse is copied to the clipboard (Ctrl+C or
     the right button) one byte per cell, CR LF after every line,
   - one wheel notch scrolls the view two lines,
+  - the vertical scroll bar shows no thumb while nothing can be scrolled,
+    and one once the lines fill the view,
   - a smaller font is shown at once, the view refilled without waiting
     for more output,
   - moving the window onto the rectangle it reports leaves it where it is,
-    and the rectangle reported while hidden holds once it is shown,
+    and the rectangle restored while hidden holds once it is shown; again
+    in a run under a window manager (openbox), whose frame counts,
   - Ctrl+Break ends the program with exit status 1, and so does Alt+F4
     (closing the window) in a second run.
 
@@ -405,6 +408,22 @@ class Check:
         still = sum(self.row_pixels(after, marker, k) == self.row_pixels(before, marker, k) for k in rows)
         self.expect(moved >= len(rows) - 2 and still < len(rows) - 2,
                     'wheel notch up: %d of %d rows moved down by two (%d unchanged)' % (moved, len(rows), still))
+        return before
+
+    def bar_colours(self, screen, marker):
+        """The colours down the middle of the vertical bar's track (the bar
+        stands right of the 100 columns, its arrow buttons left out)."""
+        ox, oy, cw, ch = marker
+        x = ox + 100 * cw + 8
+        return {screen.at(x, y) for y in range(oy + 24, oy + 40 * ch - 24)}
+
+    def check_bars(self, empty, full, marker):
+        """Nothing to scroll: an even track, no thumb (a Windows bar left as
+        created showed one). Lines to scroll: a thumb on the track."""
+        colours = self.bar_colours(empty, marker)
+        self.expect(len(colours) == 1, 'vertical bar not needed: no thumb (%d colours)' % len(colours))
+        colours = self.bar_colours(full, marker)
+        self.expect(len(colours) > 1, 'vertical bar needed: a thumb (%d colours)' % len(colours))
 
     def check_font(self, marker):
         """The key f turns the font smaller without any output after it: the
@@ -417,11 +436,11 @@ class Check:
         light = self.count_near(screen, marker, (28, 38), (0, 12), (255, 255, 255), 100)
         self.expect(light > 40, 'smaller font: the lower rows show text at once (%d light pixels)' % light)
 
-    def check_geometry(self):
+    def check_geometry(self, label=''):
         """The key g moves the window onto the rectangle it reports, twice:
         a rectangle must hold under such a move (the application restores
-        its saved geometry this way), and the one reported while the window
-        was still hidden must hold once it is shown."""
+        its saved geometry this way), and the one the program restored while
+        the window was still hidden must hold once it is shown."""
         self.type_keys(['g'], ['67'])
         limit = time.monotonic() + 10
         rects = []
@@ -430,14 +449,49 @@ class Check:
             if len(rects) >= 4:
                 break
             time.sleep(0.2)
-        print('rectangles: ' + '; '.join('%s %d,%d %dx%d' % r for r in rects), flush=True)
+        print('rectangles%s: %s' % (label, '; '.join('%s %d,%d %dx%d' % r for r in rects)), flush=True)
         if len(rects) < 4:
-            self.expect(False, 'window rectangles reported: %d of 4' % len(rects))
+            self.expect(False, 'window rectangles reported%s: %d of 4' % (label, len(rects)))
             return
         placed, shown, first, second = (r[1:] for r in rects[:4])
-        self.expect(shown == placed, 'rectangle once shown %s, as placed while hidden %s' % (shown, placed))
+        self.expect(shown == placed, 'rectangle once shown %s, as restored while hidden %s%s'
+                    % (shown, placed, label))
         self.expect(first == shown and second == shown,
-                    'moved onto its own rectangle: %s then %s, want %s' % (first, second, shown))
+                    'moved onto its own rectangle: %s then %s, want %s%s' % (first, second, shown, label))
+
+    def check_framed_geometry(self):
+        """A run under a window manager, which frames the window once it is
+        shown: the rectangles count the frame, and still hold."""
+        wm_program = shutil.which('openbox')
+        if not wm_program:
+            self.expect(False, 'openbox is not installed: the framed geometry cannot be checked')
+            return
+        wm = subprocess.Popen([wm_program, '--sm-disable'], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            self.start_program()
+            self.wait_ready()
+            window = self.window_id()
+            self.run('xdotool', 'windowactivate', '--sync', window)
+            time.sleep(0.5)
+            self.check_geometry(' (framed)')
+            self.screenshot('framed')
+            self.run('xdotool', 'key', 'ctrl+Break')
+            try:
+                self.program.wait(timeout=min(30, self.remaining()))
+            except subprocess.TimeoutExpired:
+                self.expect(False, 'Ctrl+Break ended the framed program')
+        finally:
+            if self.program.poll() is None:
+                self.program.kill()
+                self.program.wait()
+            wm.terminate()
+            try:
+                wm.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                wm.kill()
+                wm.wait()
 
     def check_alt_f4(self):
         """A second run, closed with Alt+F4 (the window's close)."""
@@ -487,11 +541,13 @@ class Check:
             self.screenshot('keys')
             self.check_copy(window, marker)
             self.check_pause(marker)
-            self.check_wheel(marker)
+            lines = self.check_wheel(marker)
+            self.check_bars(screen, lines, marker)
             self.check_geometry()
             self.check_font(marker)
             self.check_break()
             self.check_alt_f4()
+            self.check_framed_geometry()
         except (Failure, subprocess.TimeoutExpired, OSError) as e:
             self.errors.append(str(e))
             print('FAIL  ' + str(e), flush=True)
