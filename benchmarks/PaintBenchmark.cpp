@@ -68,7 +68,6 @@ bool OpenPaintWindow()
         SDL_Quit();
         return false;
     }
-    Sdl = SdlWindowState{};
     Sdl.FontFace = "Lucida Console";
     Sdl.FontHeight = -12;
     if (!SdlFontsCreate()) {
@@ -106,7 +105,6 @@ void ClosePaintWindow()
     SdlFontsDelete();
     TTF_Quit();
     SDL_Quit();
-    Sdl = SdlWindowState{};
 }
 
 void PaintFullWindow(benchmark::State &state, bool coloured)
@@ -121,11 +119,8 @@ void PaintFullWindow(benchmark::State &state, bool coloured)
         return;
     }
     int visibleRows = ScreenBuffer.VisibleRows, visibleColumns = ScreenBuffer.VisibleColumns;
-    for (auto _ : state) {
-        ScreenLockEnter();
-        SdlPaint();
-        ScreenLockLeave();
-    }
+    // SdlPaint takes ScreenLock itself while it reads the store.
+    for (auto _ : state) SdlPaint();
     ClosePaintWindow();
     state.counters["rows"] = visibleRows;
     state.counters["columns"] = visibleColumns;
@@ -150,6 +145,9 @@ bool StartWindowThread()
     while (!WindowReady && !WindowClosed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!WindowReady) {
         WindowThread.join();
+        WindowClosed = false;
+        ExitCode = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return false;
     }
     TermSetColumns(PaintColumns);
@@ -168,22 +166,12 @@ void StopWindowThread()
     WindowReady = false;
     ReadersStop = false;
     ExitCode = 0;
-    Sdl = SdlWindowState{};
 }
 
 // Coloured lines, one character at a time, each under its own ScreenLock
 // like the receive path: the time to take the lock is the writer's wait.
-void BM_WriterWaitWhilePainting(benchmark::State &state)
+void TimeWriterWaits(benchmark::State &state)
 {
-    if (!HaveDisplay()) {
-        state.SkipWithError("skipped: no DISPLAY (run under Xvfb)");
-        return;
-    }
-    FillStore(true);
-    if (!StartWindowThread()) {
-        state.SkipWithError("skipped: no SDL window on this display");
-        return;
-    }
     std::string block;
     for (int n = 0; block.size() < 65536; ++n) block += PaintLine(n, PaintColumns, true);
     using Clock = std::chrono::steady_clock;
@@ -202,7 +190,6 @@ void BM_WriterWaitWhilePainting(benchmark::State &state)
             if (waits.size() < waits.capacity()) waits.push_back(wait);
         }
     }
-    StopWindowThread();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
     std::sort(waits.begin(), waits.end());
     auto percentile = [&](double p) {
@@ -212,6 +199,32 @@ void BM_WriterWaitWhilePainting(benchmark::State &state)
     state.counters["p999_wait_us"] = percentile(0.999) / 1e3;
     state.counters["p9999_wait_us"] = percentile(0.9999) / 1e3;
 }
+
+void BM_WriterWaitWhilePainting(benchmark::State &state)
+{
+    if (!HaveDisplay()) {
+        state.SkipWithError("skipped: no DISPLAY (run under Xvfb)");
+        return;
+    }
+    FillStore(true);
+    // A second try: a display that was just left by the last window can
+    // refuse the next one for a moment.
+    if (!StartWindowThread() && !StartWindowThread()) {
+        state.SkipWithError("skipped: no SDL window on this display");
+        return;
+    }
+    TimeWriterWaits(state);
+    StopWindowThread();
+}
 BENCHMARK(BM_WriterWaitWhilePainting)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The same writer with no window at all: what the machine alone (other
+// threads and processes taking the core) adds to the longest wait.
+void BM_WriterWaitNoWindow(benchmark::State &state)
+{
+    FillStore(true);
+    TimeWriterWaits(state);
+}
+BENCHMARK(BM_WriterWaitNoWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
