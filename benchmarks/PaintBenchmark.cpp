@@ -147,7 +147,7 @@ bool StartWindowThread()
         WindowThread.join();
         WindowClosed = false;
         ExitCode = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         return false;
     }
     TermSetColumns(PaintColumns);
@@ -207,9 +207,11 @@ void BM_WriterWaitWhilePainting(benchmark::State &state)
         return;
     }
     FillStore(true);
-    // A second try: a display that was just left by the last window can
+    // Further tries: a display that was just left by the last window can
     // refuse the next one for a moment.
-    if (!StartWindowThread() && !StartWindowThread()) {
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) started = StartWindowThread();
+    if (!started) {
         state.SkipWithError("skipped: no SDL window on this display");
         return;
     }

@@ -462,7 +462,8 @@ class Runner:
                 time.sleep(2.0)
                 after = self.screenshot_hash(window)
                 if process.poll() is not None:
-                    rows.append(('idle, echo-test prompt', None, 'program ended after Ctrl+Q'))
+                    rows.append(('idle, echo-test prompt', None,
+                                 'program ended after Ctrl+Q (status %d)' % process.returncode))
                 elif before is not None and before == after:
                     rows.append(('idle, echo-test prompt', None,
                                  'not available: Ctrl+Q does nothing in this build'))
@@ -485,7 +486,9 @@ class Runner:
                 self.xdotool('key', '--clearmodifiers', 'Return')
                 time.sleep(2.0)
                 if process.poll() is not None:
-                    rows.append(('idle, "-- aborted"', None, 'program ended after the key'))
+                    status = process.returncode
+                    said = ('killed by signal %d' % -status) if status < 0 else 'exit status %d' % status
+                    rows.append(('idle, "-- aborted"', None, 'program ended after the key (%s)' % said))
                 else:
                     rows.append(('idle, "-- aborted"',) + self.measure_cpu(process.pid))
         finally:
