@@ -32,7 +32,10 @@ rate is the median of the rounds: megabytes (10^6 bytes) over seconds.
   - cat: `cat /dev/pts/N > file`; the clock stops when the file holds the
     whole stream.
   picocom runs in a session of its own (its SIGTERM handler signals its
-  whole process group).
+  whole process group). Before the first byte the script checks that no
+  other process has the pty open (a program left running on a shared
+  machine may keep reopening a pty path it once had): such a pty is set
+  aside and the round runs again on a new one.
 
 Idle: CPU time of all the process's threads (utime + stime of
 /proc/<pid>/stat) over the measuring time, as a percentage of one core.
@@ -198,6 +201,25 @@ def thread_cpu_seconds(pid):
     return threads
 
 
+def other_holders(path, allowed):
+    """Processes other than this script and the allowed ones that have the
+    device open. On a shared machine a program left running by someone else
+    may keep reopening a pty path it once had; a fresh pty that gets that
+    number would lose bytes to it."""
+    holders = set()
+    mine = os.getpid()
+    for fd in glob.glob('/proc/[0-9]*/fd/*'):
+        try:
+            if os.readlink(fd) != path:
+                continue
+        except OSError:
+            continue
+        pid = int(fd.split('/')[2])
+        if pid != mine and pid not in allowed:
+            holders.add(pid)
+    return holders
+
+
 def status_kb(pid, key):
     try:
         with open('/proc/%d/status' % pid) as f:
@@ -237,6 +259,27 @@ class Runner:
         self.peak_kb = 0
         self.problems = []
         self.round_dirs = 0
+        # ptys that someone else's process opened: kept open so that their
+        # numbers are not handed out again.
+        self.spoiled = []
+
+    def shared_pty(self, pty, allowed):
+        """True (and the pty set aside) when another process holds it."""
+        holders = other_holders(pty.path, allowed)
+        if holders:
+            note('%s is also open in process %s: a new pty' %
+                 (pty.path, ', '.join(map(str, sorted(holders)))))
+            self.spoiled.append(pty)
+        return bool(holders)
+
+    def rounds_with_fresh_pty(self, run):
+        """Runs a round again (up to 3 times) when its pty was shared."""
+        for attempt in range(3):
+            result = run()
+            if result != 'shared':
+                return result
+        self.problems.append('no pty that only the reader had open after 3 tries')
+        return None
 
     def fresh_dir(self):
         self.round_dirs += 1
@@ -299,6 +342,8 @@ class Runner:
                 self.problems.append('Tavrel: no log file or no visible window')
                 return None
             time.sleep(1.0)
+            if self.shared_pty(pty, {process.pid}):
+                return 'shared'
             log = log[0]
             size = len(self.stream)
             seconds = timed_feed(pty, self.stream, lambda: file_size(log) >= size, self.timeout)
@@ -312,7 +357,8 @@ class Runner:
             return seconds if self.check_log('Tavrel', log) else None
         finally:
             stop_process(process)
-            pty.close()
+            if pty not in self.spoiled:
+                pty.close()
 
     # ----------------------------------------------------------- picocom
 
@@ -346,6 +392,8 @@ class Runner:
             with open(pidfile) as f:
                 picocom = int(f.read().strip())
             time.sleep(1.0)
+            if self.shared_pty(pty, {picocom}):
+                return 'shared'
             size = len(self.stream)
             seconds = timed_feed(pty, self.stream, lambda: file_size(log) >= size, self.timeout)
             if seconds is None:
@@ -363,7 +411,8 @@ class Runner:
                 process.wait(10)
             except subprocess.TimeoutExpired:
                 stop_process(process)
-            pty.close()
+            if pty not in self.spoiled:
+                pty.close()
 
     def round_picocom_discard(self):
         folder = self.fresh_dir()
@@ -379,7 +428,9 @@ class Runner:
             if not wait_for(lambda: os.path.exists(log), 10) or process.poll() is not None:
                 self.problems.append('picocom without a window did not start')
                 return None
-            time.sleep(0.5)
+            time.sleep(1.0)
+            if self.shared_pty(pty, {process.pid}):
+                return 'shared'
             before = drain.count
             size = len(self.stream)
             seconds = timed_feed(pty, self.stream,
@@ -394,7 +445,8 @@ class Runner:
             stop_process(process)
             drain.stop = True
             drain.join(2)
-            pty.close()
+            if pty not in self.spoiled:
+                pty.close()
             term.close()
 
     # --------------------------------------------------------------- cat
@@ -407,7 +459,9 @@ class Runner:
             process = subprocess.Popen(['cat', pty.path], stdout=sink, stdin=subprocess.DEVNULL,
                                        start_new_session=True)
         try:
-            time.sleep(0.5)
+            time.sleep(1.0)
+            if self.shared_pty(pty, {process.pid}):
+                return 'shared'
             size = len(self.stream)
             seconds = timed_feed(pty, self.stream, lambda: file_size(out) >= size, self.timeout)
             if seconds is None:
@@ -416,7 +470,8 @@ class Runner:
             return seconds if self.check_log('cat', out) else None
         finally:
             stop_process(process)
-            pty.close()
+            if pty not in self.spoiled:
+                pty.close()
 
     # -------------------------------------------------------------- idle
 
@@ -530,7 +585,7 @@ def main():
     parser.add_argument('--rounds', type=int, default=3)
     parser.add_argument('--megabytes', type=float, default=20)
     parser.add_argument('--idle-seconds', type=float, default=30)
-    parser.add_argument('--timeout', type=int, default=120, help='most seconds for one round')
+    parser.add_argument('--timeout', type=int, default=60, help='most seconds for one round')
     parser.add_argument('--benchmark-filter',
                         default='BM_Term|BM_Receive|BM_Paint|BM_WriterWait')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
@@ -553,7 +608,7 @@ def main():
     times = {name: [] for name, _ in readers}
     for r in range(args.rounds):
         for name, run in readers:
-            seconds = run()
+            seconds = runner.rounds_with_fresh_pty(run)
             times[name].append(seconds)
             note('round %d %-28s %s' % (r + 1, name, '%.2f s' % seconds if seconds else 'failed'))
     rates = {name: median_rate(runner, times[name]) for name, _ in readers}
