@@ -44,6 +44,12 @@ struct SdlWindowState {
     int PendingKind;
     uint32_t ShownAt;            // SDL_GetTicks when the window was last shown
     int PendingA, PendingB, PendingC, PendingD;
+    // The view as last recorded under ScreenLock, drawn after the lock is
+    // let go. Here rather than a static of the paint procedure: that one
+    // would be destroyed by the exit of another thread while this thread
+    // still draws from it; this record goes only after the window thread
+    // has quit SDL (the exit waits for it).
+    TermPaintList PaintView;
 };
 
 extern SdlWindowState Sdl;

@@ -90,7 +90,7 @@ void SdlPaint()
     int clientWidth = 0, clientHeight = 0;
     SdlClientSize(&clientWidth, &clientHeight);
     bool blinkOn = TermBlinkPhaseOn(TermMilliClock());
-    static TermPaintList view;
+    TermPaintList &view = Sdl.PaintView;
     TermPainter recorder = TermPaintRecorder(&view);
     ScreenLockEnter();
     TermPaintView(&recorder, clientWidth, 0, clientHeight, CellWidth, CellHeight, blinkOn, Sdl.Unusable);

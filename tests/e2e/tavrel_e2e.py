@@ -66,6 +66,10 @@ FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
 # What the native program writes when it could not make its window.
 NO_WINDOW = 'Call to RegisterClassEx failed!'
 
+# How long after the window appears a user's drag comes at the earliest
+# (see Tavrel.move_window).
+USER_SETTLE = 2.0
+
 # The separator of the paths the program writes.
 SEP = '\\' if WINE else '/'
 
@@ -341,6 +345,7 @@ class Tavrel:
         self.window = None
         self.output = os.path.join(cwd, 'program-output.txt')
         self.status = None
+        self.shown_at = None
 
     # ------------------------------------------------------------ start, end
 
@@ -386,6 +391,7 @@ class Tavrel:
 
         if window:
             self.window = wait_for(visible, max(limit - time.monotonic(), 1), 0.1, 'the window')
+            self.shown_at = time.monotonic()
             # The window thread paints on its next passes.
             time.sleep(0.3)
         return self
@@ -470,14 +476,27 @@ class Tavrel:
         self.focus()
         self.xdotool('type', '--delay', '30', text)
 
+    def _after_settling(self):
+        """A user drags a window once it has settled. The first moments
+        after the window is shown belong to the window manager, which
+        frames and places it: the window takes a move or resize then as
+        not the user's (nothing is remembered), and a rectangle restored
+        while it was hidden is applied again once the frame is known."""
+        if self.shown_at is not None:
+            left = self.shown_at + USER_SETTLE - time.monotonic()
+            if left > 0:
+                time.sleep(left)
+
     def move_window(self, x, y):
         """Drags the window as a user does: the terminal takes it as a move
         by the user (window manager's move)."""
+        self._after_settling()
         self.xdotool('windowmove', self.window, x, y)
 
     def resize_window(self, width, height):
         """Resizes the window (the terminal may hold it to its limits);
         returns the geometry once it has settled."""
+        self._after_settling()
         self.xdotool('windowsize', self.window, width, height)
         last = None
         for _ in range(20):
