@@ -62,6 +62,12 @@ extern std::atomic<int> SdlCachedX, SdlCachedY, SdlCachedW, SdlCachedH;
 
 // Fonts (WindowSdlFont.cpp).
 bool SdlFontsCreate();
+// Draws count characters cell by cell from cached glyphs over a background
+// already filled; false when the surface's format needs the slow way.
+bool SdlDrawGlyphs(SDL_Surface *surface, TTF_Font *ttf, int font, int x, int y, int cellWidth, int cellHeight,
+                   const uint16_t *chars, int count, TermColour text, TermColour background);
+// Forgets the cached glyphs (the fonts changed).
+void SdlGlyphCacheClear();
 void SdlFontsDelete();
 
 // Client area (the window less the two bars).

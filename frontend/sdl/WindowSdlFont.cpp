@@ -93,6 +93,7 @@ bool SdlFontsCreate()
 
 void SdlFontsDelete()
 {
+    SdlGlyphCacheClear();
     for (TTF_Font *&font : Sdl.Fonts) {
         if (font) TTF_CloseFont(font);
         font = nullptr;

@@ -29,8 +29,12 @@ static void PaintText(void *context, int x, int y, int width, int height, const 
 {
     SDL_Surface *surface = static_cast<SDL_Surface *>(context);
     SDL_Rect rect{x, y, width, height};
-    SDL_FillRect(surface, &rect, MapColour(surface, background));
     TTF_Font *ttf = Sdl.Fonts[font] ? Sdl.Fonts[font] : Sdl.Fonts[FontNormalVariant];
+    // Cells of the window's cell size: background and text from cached glyphs.
+    if (ttf && count > 0 && width == count * CellWidth && height == CellHeight &&
+        SdlDrawGlyphs(surface, ttf, font, x, y, CellWidth, CellHeight, chars, count, text, background))
+        return;
+    SDL_FillRect(surface, &rect, MapColour(surface, background));
     if (!ttf || count <= 0) return;
     Uint16 buffer[ColumnStorage + 1];
     bool blank = true;
