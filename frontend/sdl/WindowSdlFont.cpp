@@ -4,11 +4,15 @@
 // extent than the normal one is never used.
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "WindowSdl.h"
 #include "ZemriSub/ZemriSubPC.h"
+
+// Characters that reach lowest in most faces.
+static const char DescenderSample[] = "_gjpqy|";
 
 static const char FallbackFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
@@ -78,15 +82,23 @@ bool SdlFontsCreate()
     }
     int width = 0, height = 0;
     TTF_SizeUTF8(Sdl.Fonts[FontNormalVariant], " ", &width, &height);
+    // Some faces draw the underscore and the descenders a row below their
+    // nominal height (DejaVu Sans Mono at 12 pixels: 14 rows, "_" in the
+    // 15th): the cell takes the rows that text really uses.
+    int sampleWidth = 0, sampleHeight = 0;
+    if (TTF_SizeUTF8(Sdl.Fonts[FontNormalVariant], DescenderSample, &sampleWidth, &sampleHeight) == 0 &&
+        sampleHeight > height)
+        height = sampleHeight;
     if (width <= 0) width = 1;
     if (height <= 0) height = 1;
     CellWidth = width;
     CellHeight = height;
     Sdl.Unusable[FontNormalVariant] = false;
     for (int v = FontUnderlineVariant; v <= FontItalicVariant; ++v) {
-        int w = 0, h = 0;
-        bool ok = Sdl.Fonts[v] && TTF_SizeUTF8(Sdl.Fonts[v], " ", &w, &h) == 0;
-        Sdl.Unusable[v] = !ok || w != width || h != height;
+        int w = 0, h = 0, sh = 0, sw = 0;
+        bool ok = Sdl.Fonts[v] && TTF_SizeUTF8(Sdl.Fonts[v], " ", &w, &h) == 0 &&
+                  TTF_SizeUTF8(Sdl.Fonts[v], DescenderSample, &sw, &sh) == 0;
+        Sdl.Unusable[v] = !ok || w != width || std::max(h, sh) > height;
     }
     return true;
 }
