@@ -42,6 +42,9 @@ void SaveFileCommand();  // ESC L
 void ReceiveScreenshot();  // ESC S
 void ReceiveCSVFile();     // ESC C
 void ReceiveBinaryFile();  // ESC F
+// A received file that could not be saved: "\r\n", " - save failed: " and
+// the reason.
+void SaySaveFailed(DynamicString reason);
 // ESC "$": the sequence's text (the caller releases it), then its action
 // (1 for the letters P, G and M, else 0).
 DynamicString ReadStateSequence(uint8_t first);

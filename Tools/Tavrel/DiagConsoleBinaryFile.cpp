@@ -54,9 +54,7 @@ static void ReadBlocks(BinaryData *data)
 static void SaveFailed()
 {
     DynamicString reason = GetOsErrorText();
-    Say("\r\n");
-    Say(" - save failed: ");
-    SioPutString(&ConsoleOut, reason);
+    SaySaveFailed(reason);
     StringRelease(&reason);
 }
 

@@ -55,9 +55,7 @@ static void WriteCsv(DynamicString path, const uint8_t *data, int32_t count)
     if (error != 0) {
         // The file layer has named the file; the reason follows.
         DynamicString reason = ErrorText(error);
-        Say("\r\n");
-        Say(" - save failed: ");
-        SioPutString(&ConsoleOut, reason);
+        SaySaveFailed(reason);
         StringRelease(&reason);
         return;
     }

@@ -187,9 +187,7 @@ static void SaveBitmap(DynamicString name, uint16_t width, uint16_t height, cons
     int16_t error = FileCreateString(&probe, name);
     if (error != 0) {
         DynamicString reason = ErrorText(error);
-        Say("\r\n");
-        Say(" - save failed: ");
-        SioPutString(&ConsoleOut, reason);
+        SaySaveFailed(reason);
         StringRelease(&reason);
         return;
     }

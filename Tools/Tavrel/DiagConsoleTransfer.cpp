@@ -47,3 +47,12 @@ bool TransferTargetInUse(DynamicString path)
     StringReleaseArgument(&path);
     return what != nullptr;
 }
+
+void SaySaveFailed(DynamicString reason)
+{
+    StringAddRef(&reason);
+    SioPutText(&ConsoleOut, "\r\n");
+    SioPutText(&ConsoleOut, " - save failed: ");
+    SioPutString(&ConsoleOut, reason);
+    StringReleaseArgument(&reason);
+}
