@@ -63,9 +63,6 @@ KEEP = os.environ.get('TAVREL_E2E_KEEP', '')
 
 FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
 
-# What the native program writes when it could not make its window.
-NO_WINDOW = 'Call to RegisterClassEx failed!'
-
 # How long after the window appears a user's drag comes at the earliest
 # (see Tavrel.move_window).
 USER_SETTLE = 2.0
@@ -131,14 +128,29 @@ class Display:
                 socket = '/tmp/.X11-unix/X%d' % self.number
                 if os.path.exists(socket):
                     os.remove(socket)
+        # -noreset: by default the server resets whenever its last client
+        # leaves, and a connection made during the reset is refused. Here
+        # the last client is often an xdotool that looked for the window
+        # just before the program connected; the program then found no
+        # display ("Call to RegisterClassEx failed!") now and then.
         self.process = subprocess.Popen(['Xvfb', self.name, '-screen', '0', self.size + 'x24',
-                                         '-nolisten', 'tcp'],
+                                         '-nolisten', 'tcp', '-noreset'],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = '/tmp/.X11-unix/X%d' % self.number
-        wait_for(lambda: os.path.exists(socket) or self.process.poll() is not None, 10,
-                 what='Xvfb on ' + self.name)
+        # Ready once the display is ours (its lock names our server, not one
+        # that another run started at the same moment) and takes a
+        # connection.
+        wait_for(lambda: self.process.poll() is not None or (self._locked_by_us() and x_display_open(self.name)),
+                 10, what='Xvfb on ' + self.name)
         if self.process.poll() is not None:
-            raise E2EError('Xvfb on %s ended at once' % self.name)
+            self.process = None
+            raise E2EError('Xvfb could not take display %s' % self.name)
+
+    def _locked_by_us(self):
+        try:
+            with open('/tmp/.X%d-lock' % self.number) as f:
+                return int(f.read().strip()) == self.process.pid
+        except (OSError, ValueError):
+            return False
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -297,6 +309,19 @@ class _XClientMessage(ctypes.Structure):
 
 class _XEvent(ctypes.Union):
     _fields_ = [('client', _XClientMessage), ('pad', ctypes.c_long * 24)]
+
+
+def x_display_open(display):
+    """True when a connection to the display can be made (and closed)."""
+    x11 = ctypes.CDLL('libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        return False
+    x11.XCloseDisplay(connection)
+    return True
 
 
 def send_delete_window(display, window):
@@ -785,21 +810,10 @@ class TavrelTestCase(unittest.TestCase):
                 args = list(options) + [str(number)]
             else:
                 args = list(options) + [port.path]
-        for attempt in range(3):
-            run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime)
-            run.start()
-            self.runs.append(run)
-            if not ready:
-                return run
-            try:
-                return run.wait_ready()
-            except E2EError:
-                # Now and then a fresh X connection to Xvfb is refused and
-                # the window cannot be made: that start is repeated.
-                if attempt == 2 or run.running() or NO_WINDOW not in run.program_output():
-                    raise
-                with open(run.output, 'wb'):
-                    pass
+        run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime)
+        run.start()
+        self.runs.append(run)
+        return run.wait_ready() if ready else run
 
     def keep_screenshot(self, run, name):
         """A screenshot of the window; also copied to TAVREL_E2E_SHOTS when

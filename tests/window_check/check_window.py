@@ -171,8 +171,11 @@ class Check:
                 raise Failure('display %s is in use by process %d' % (self.display, pid))
             except (ValueError, ProcessLookupError):
                 os.remove(lock)
+        # -noreset: a server that resets when its last client leaves refuses
+        # the connections made meanwhile (a program started just after the
+        # previous one ended, or after an xdotool, could not open its window).
         self.xvfb = subprocess.Popen(['Xvfb', self.display, '-screen', '0', '1280x1024x24',
-                                      '-nolisten', 'tcp'],
+                                      '-nolisten', 'tcp', '-noreset'],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = '/tmp/.X11-unix/X%d' % self.args.display
         for _ in range(100):
