@@ -3,7 +3,8 @@
 # ctest test per file. The Windows build runs, under wine, the files that
 # carry the line "# e2e: wine".
 #
-# Each file gets a display of its own, counted from TAVREL_E2E_DISPLAY_BASE,
+# Each file gets a display of its own, counted from TAVREL_E2E_DISPLAY_BASE
+# (native 140, sanitize 155, wine 170, tsan 185: room for 15 files each),
 # so the files can run side by side, and, under wine, COM numbers of its own.
 find_program(TAVREL_PYTHON3 python3)
 find_program(TAVREL_XVFB Xvfb)
@@ -15,11 +16,11 @@ if(NOT (TAVREL_PYTHON3 AND TAVREL_XVFB AND TAVREL_XDOTOOL AND TAVREL_XCLIP))
 endif()
 
 if(CMAKE_CROSSCOMPILING)
-  set(default_base 152)
+  set(default_base 170)
 elseif(TAVREL_SANITIZE)
-  set(default_base 146)
+  set(default_base 155)
 elseif(TAVREL_TSAN)
-  set(default_base 158)
+  set(default_base 185)
 else()
   set(default_base 140)
 endif()
