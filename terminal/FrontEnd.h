@@ -82,6 +82,9 @@ void PlatWindowArmBlinkTimer(bool blinkUsed, uint32_t delayMs);
 // The writer stores text: hide the caret until the next paint (only if the
 // caret is on, the window has the focus and it is not hidden yet).
 void PlatWindowHideCaretForWrite();
+// A writer has left the window something to do (a request flag went from
+// clear to set): a window resting between quiet passes looks now.
+void PlatWindowWake();
 
 // Pump the calling thread's own message queue (the program thread owns no
 // terminal window, but its message boxes need their messages dispatched):

@@ -87,10 +87,14 @@ extern ScreenBufferRecord ScreenBuffer;
 
 // Sets a request flag for the window thread. The window thread clears a
 // flag before it takes ScreenLock to act on it, so a writer under the lock
-// that still finds it set may leave it: the window has yet to look.
+// that still finds it set may leave it: the window has yet to look. Setting
+// it wakes a resting window (TermWakeWindow).
+void TermWakeWindow();
 inline void TermMarkDirty(std::atomic<bool> &flag)
 {
-    if (!flag.load(std::memory_order_relaxed)) flag.store(true);
+    if (flag.load(std::memory_order_relaxed)) return;
+    flag.store(true);
+    TermWakeWindow();
 }
 
 // Row `row` (0 is the oldest line kept) of the store; 0 <= row < LineStorage.

@@ -2,6 +2,8 @@
 // path. Each is written by one thread at a time and read without a lock.
 #include "terminal/Term.h"
 
+#include "terminal/FrontEnd.h"
+
 std::atomic<bool> WindowClosed{false};
 std::atomic<bool> ExitInProgress{false};
 std::atomic<bool> ProgramPumpedMessages{false};
@@ -9,3 +11,5 @@ std::atomic<bool> OutputPaused{false};
 std::atomic<bool> Selecting{false};
 std::atomic<bool> GeometryChanged{false};
 std::atomic<bool> ShownByKeyPoll{false};
+
+void TermWakeWindow() { PlatWindowWake(); }

@@ -8,6 +8,7 @@
 #include "ZemriSub/OS.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
+#include "terminal/Term.h"
 
 uint8_t ReceiveBuffer[ReceiveBufferSize];
 int32_t ReceivePos = 0;
@@ -15,6 +16,14 @@ int32_t ReceiveCount = 0;
 int32_t (*ReceiveSource)(CommPortHandle port, void *buffer, int32_t count) = ReadCommPort;
 
 constexpr int ReopenAttempts = 200;
+
+// Reads of a quiet line: every 10 ms, and every 100 ms once it has been
+// quiet for a second with no key typed (a key brings back the 10 ms, so
+// that the controller's answer shows at once).
+constexpr uint32_t QuietReadMs = 10;
+constexpr uint32_t RestingReadMs = 100;
+constexpr int QuietReadsBeforeRest = 100;
+static int QuietReads = 0;
 
 // Keys and geometry, between bytes and while waiting.
 static void ServiceWindow()
@@ -81,10 +90,16 @@ static void Refill()
         if (ReceiveCount < 0) {
             WaitForPort();
         } else if (ReceiveCount == 0) {
-            // A quiet line: what has been received so far goes to disk.
+            // A quiet line: what has been received so far goes to disk. The
+            // wait ends at once for a key; after a second of quiet the port
+            // is looked at less often (what arrives waits in the driver).
             FlushFiles();
-            PlatSleepMs(10);
+            if (QuietReads < QuietReadsBeforeRest) ++QuietReads;
+            KeyQueueWait(QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs);
+        } else {
+            QuietReads = 0;
         }
+        if (KeyQueueHasByte()) QuietReads = 0;
         ServiceWindow();
     } while (ReceiveCount < 1);
     ReceivePos = 0;

@@ -90,9 +90,14 @@ static void SetDefaults()
     Sdl.FontHeight = -12;
 }
 
+constexpr uint32_t PassMs = 10;
+constexpr uint32_t RestingPassMs = 100;
+constexpr int QuietPassesBeforeRest = 20;
+
 // One pass of the loop: the requests of the dirty flags, other threads'
-// requests, the blink tick, the end of a move or resize, the events.
-static void Pass()
+// requests, the blink tick, the end of a move or resize, the events. True
+// when it had something to do.
+static bool Pass()
 {
     ScreenBufferRecord &S = ScreenBuffer;
     SdlRunRequests();
@@ -123,12 +128,19 @@ static void Pass()
         GeometryChanged = true;
     }
     SDL_Event event;
-    while (!WindowClosed && SDL_PollEvent(&event)) SdlHandleEvent(event);
+    bool busy = Sdl.GeometryPending || Selecting || OutputPaused;
+    while (!WindowClosed && SDL_PollEvent(&event)) {
+        SdlHandleEvent(event);
+        // SDL marks the end of each round of its own queue with a sentinel.
+        if (event.type != SDL_POLLSENTINEL) busy = true;
+    }
     SdlApplyPendingGeometry();
     if (Sdl.NeedPaint && !WindowClosed) {
         Sdl.NeedPaint = false;
         SdlPaint();
+        busy = true;
     }
+    return busy;
 }
 
 // Without a display SDL falls back to drivers that show nothing, where
@@ -185,9 +197,22 @@ int TermWindowThread(const char *title)
     SdlCacheGeometry();
     SdlWindowAlive = true;
     WindowReady = true;
+    // Every 10 ms while anything happens. A window with nothing to do for a
+    // fifth of a second rests: it waits for the next event (a key, the mouse,
+    // a repaint, a writer's wake: at once) or RestingPassMs, so that a quiet
+    // program costs next to nothing.
+    int quietPasses = 0;
     while (!WindowClosed) {
-        Pass();
-        PlatSleepMs(10);
+        quietPasses = Pass() ? 0 : quietPasses + 1;
+        if (quietPasses < QuietPassesBeforeRest) {
+            PlatSleepMs(PassMs);
+            continue;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, RestingPassMs) && event.type != SDL_POLLSENTINEL) {
+            SdlHandleEvent(event);
+            quietPasses = 0;
+        }
     }
     SdlWindowAlive = false;
     ReadersStop = true;

@@ -57,6 +57,7 @@ extern std::atomic<bool> SdlCaretHidden;
 extern std::atomic<bool> SdlBlinkUsed;
 extern std::atomic<uint32_t> SdlBlinkDue;     // SDL_GetTicks time of the next tick
 extern std::atomic<bool> SdlBlinkArmed;
+extern std::atomic<bool> SdlWakePending;     // a wake event is on its way
 extern std::atomic<bool> SdlWindowAlive;      // the window exists and takes requests
 extern std::atomic<int> SdlCachedX, SdlCachedY, SdlCachedW, SdlCachedH;
 

@@ -176,6 +176,18 @@ void PlatWindowHideCaretForWrite()
     if (!Sdl.CaretOff && Sdl.HasFocus && !SdlCaretHidden) SdlCaretHidden = true;
 }
 
+// One wake event at a time is enough: the window clears the mark when it
+// takes the event.
+std::atomic<bool> SdlWakePending{false};
+
+void PlatWindowWake()
+{
+    if (!SdlWindowAlive || SdlWakePending.exchange(true)) return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    if (SDL_PushEvent(&event) != 1) SdlWakePending = false;
+}
+
 // The program thread owns no window on this platform: nothing to pump.
 bool PlatPumpThreadMessages(void (*)()) { return false; }
 

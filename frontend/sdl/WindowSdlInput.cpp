@@ -177,6 +177,7 @@ void SdlHandleEvent(const SDL_Event &event)
 {
     switch (event.type) {
     case SDL_QUIT: WindowClosed = true; break;
+    case SDL_USEREVENT: SdlWakePending = false; break;  // a writer's wake
     case SDL_WINDOWEVENT:
         if (event.window.windowID == Sdl.WindowId) WindowEvent(event.window);
         break;

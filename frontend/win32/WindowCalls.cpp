@@ -137,6 +137,9 @@ void PlatWindowMessageBox(const char *text, const char *caption)
     MessageBoxA(nullptr, text, caption, MB_TOPMOST | MB_TASKMODAL);
 }
 
+// The window's loop looks every 10 ms whatever happens: nothing to wake.
+void PlatWindowWake() {}
+
 void PlatBeep() { MessageBeep(MB_ICONEXCLAMATION); }
 
 void CopySelection(HWND window)
