@@ -90,7 +90,8 @@ void SdlSizeCells(int columns, int rows);
 void SdlApplyPendingGeometry();   // each pass
 void SdlUserGeometry();           // the user moved or sized the window
 
-// Painting (WindowSdlPaint.cpp): the whole window, under ScreenLock.
+// Painting (WindowSdlPaint.cpp): the whole window; takes ScreenLock only
+// while it records the view.
 void SdlPaint();
 // Caret (WindowSdlPaint.cpp).
 void SdlApplyCaretType(int type);
