@@ -59,8 +59,10 @@ foreach(file IN LISTS e2e_files)
   set_tests_properties(${test_name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}"
                        LABELS e2e)
   if(CMAKE_CROSSCOMPILING)
-    # One wine session at a time: the files share the build's prefix.
-    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK tavrel_e2e_wine)
+    # One wine session at a time, and alone: the files share the build's
+    # prefix, and a program starting under wine beside the unit tests' wine
+    # sessions may take longer to show its window than a test waits.
+    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK tavrel_e2e_wine RUN_SERIAL TRUE)
   endif()
   math(EXPR index "${index} + 1")
 endforeach()

@@ -606,9 +606,12 @@ class Tavrel:
     def screen_text(self, button='ctrl+c'):
         return '\n'.join(self.screen_lines(button))
 
-    def wait_screen(self, wanted, timeout=10):
+    def wait_screen(self, wanted, timeout=None):
         """Until the screen shows wanted (text, or a compiled regex);
-        returns the screen's text."""
+        returns the screen's text. Under wine the program may take longer
+        to show its first output."""
+        if timeout is None:
+            timeout = 30 if WINE else 10
         limit = time.monotonic() + timeout
         text = ''
         while True:
