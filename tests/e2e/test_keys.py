@@ -107,15 +107,21 @@ class Keys(e2e.TavrelTestCase):
         run.wait_exit()
 
     def store_file(self):
-        names = [n for n in os.listdir(self.registry) if 'CURRENT_USER' in n and not n.endswith('.lock')]
+        # The store is written to a .new file that then replaces it: that
+        # one may be seen for a moment.
+        names = [n for n in os.listdir(self.registry)
+                 if 'CURRENT_USER' in n and not n.endswith('.lock') and not n.endswith('.new')]
+        if not names:
+            return None  # the first write is still under its .new name
         self.assertEqual(len(names), 1, os.listdir(self.registry))
         return os.path.join(self.registry, names[0])
 
     def geometry_values(self, number):
         """The X, Y, W and H values of the port's key, as stored."""
-        if not os.listdir(self.registry):
+        store = self.store_file() if os.listdir(self.registry) else None
+        if store is None:
             return None
-        with open(self.store_file(), encoding='latin-1') as f:
+        with open(store, encoding='latin-1') as f:
             text = f.read()
         # One value per line: "key\\name"="text".
         key = 'SOFTWARE\\Brevant\\Pondra\\Tavrel\\COM%d\\' % number
