@@ -38,16 +38,22 @@ if(TAVREL_TESTS)
   find_program(TAVREL_XVFB Xvfb)
   if(TAVREL_PYTHON3 AND TAVREL_XVFB)
     set(check ${CMAKE_SOURCE_DIR}/tests/window_check/check_window.py)
-    # A fixed display per kind of build, so that builds can check side by side.
+    # A fixed display per kind of build, so that builds can check side by
+    # side; TAVREL_WINDOW_CHECK_DISPLAY moves it (two work trees checking at
+    # once).
     set(display 92)
-    if(TAVREL_SANITIZE)
+    if(CMAKE_CROSSCOMPILING)
+      set(display 93)
+    elseif(TAVREL_SANITIZE)
       set(display 94)
     elseif(TAVREL_TSAN)
       set(display 96)
     endif()
+    set(TAVREL_WINDOW_CHECK_DISPLAY ${display} CACHE STRING "X display of the window check")
+    set(display ${TAVREL_WINDOW_CHECK_DISPLAY})
     if(CMAKE_CROSSCOMPILING)
       add_test(NAME window_check COMMAND ${TAVREL_PYTHON3} ${check}
-               --program $<TARGET_FILE:termdemo> --wine --display 93
+               --program $<TARGET_FILE:termdemo> --wine --display ${display}
                --work ${CMAKE_BINARY_DIR}/window_check)
       set_tests_properties(window_check PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
         ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")

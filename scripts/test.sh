@@ -29,9 +29,23 @@ run_suite() {
     fi
   fi
   echo "=== $name: tests"
-  # A test that fails is run once more: the end-to-end tests drive real
-  # windows on a shared machine, and a fault fails both runs.
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900) && return 0
+  # The tests that failed run once more, and every one that passes then is
+  # named at the end of the output: a test that passes only on its second
+  # run is a fault, in the program or in the test, to be found and mended.
+  local list=$dir/Testing/Temporary/LastTestsFailed.log first
+  [ -s "$list" ] || return 1
+  first=$(cut -d: -f2- "$list")
+  echo "=== $name: the failed tests once more:" $first
+  local again=0
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900 --rerun-failed) || again=1
+  local test
+  for test in $first; do
+    if [ $again -eq 0 ] || ! cut -d: -f2- "$list" | grep -qx "$test"; then
+      echo "$name: $test" >>"$retried"
+    fi
+  done
+  return $again
 }
 
 # The threaded tests under ThreadSanitizer: only these targets are built,
@@ -54,6 +68,8 @@ run_tsan_suite() {
 }
 
 mkdir -p "$root"
+retried=$root/retried-tests.txt
+: >"$retried"
 run_suite native || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite sanitize -DTAVREL_SANITIZE=ON || status=1
@@ -61,5 +77,7 @@ run_tsan_suite || status=1
 run_suite windows -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" || status=1
 TAVREL_BUILD_ROOT=$root TAVREL_JOBS=$jobs "$top/scripts/fuzz.sh" || status=1
 
+echo "=== tests that passed only on their second run:"
+if [ -s "$retried" ]; then sed 's/^/  /' "$retried"; else echo "  none"; fi
 if [ $status -ne 0 ]; then echo "=== some suites failed"; fi
 exit $status
