@@ -6,7 +6,6 @@ in, a copy gives the characters the window shows, and the simulator's
 screen is readable. Runs natively and, with Tavrel.exe, under wine."""
 # e2e: wine
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -108,6 +107,47 @@ class WindowUse(e2e.TavrelTestCase):
         for character in '\x00\x01\x02\x03\x7f\x92':
             self.assertNotIn(character, screen)
 
+    def test_partly_visible_bottom_row_is_clipped_cleanly(self):
+        run = self.start()
+        # Identical rows on blue: each row of the window looks the same.
+        row = b'\x1b[44m' + b'Wg|jpqy Tavrel ' * 8 + b'\x1b[40m\r\n'
+        run.port.send(row * 120)
+        run.wait_screen('Wg|jpqy Tavrel')
+
+        def measure():
+            """(cell height, pixel lines of the partly visible row, whether
+            that part is the top of a whole row with the bar right below)."""
+            image = run.image()
+            left = image.width // 8
+            band = range(left, left + 200)
+
+            def line(y):
+                return bytes(image.pixels[3 * (y * image.width + band.start):3 * (y * image.width + band.stop)])
+
+            def blue(y):
+                return any(image.at(x, y)[2] > 100 and max(image.at(x, y)[:2]) < 60 for x in band)
+
+            top = next(y for y in range(image.height) if blue(y))
+            end = next(y for y in range(top, image.height) if not blue(y))
+            height = next(p for p in range(6, 60) if all(line(top + y) == line(top + y + p) for y in range(2 * p)))
+            part = (end - top) % height
+            clean = (all(line(end - part + y) == line(end - part - height + y) for y in range(part))
+                     and min(image.at(x, end)[0] for x in band) > 150)
+            return height, part, clean
+
+        # Rows of text down to the bottom of the window (the view scrolled
+        # back a little), the window a part of a row lower than whole rows.
+        self.wheel_up(run, 2)
+        x, y, width, height = run.geometry()
+        for attempt in range(2):
+            cell, part, clean = measure()
+            if cell // 4 <= part <= cell - cell // 4:
+                break
+            height += cell // 2
+            run.resize_window(width, height)
+        self.assertTrue(cell // 4 <= part <= cell - cell // 4, (cell, part))
+        self.assertTrue(clean, 'the bottom row (%d of %d pixel lines shown) is not the top of a whole row' % (part, cell))
+
     def simulator(self):
         if e2e.WINE:
             return None
@@ -145,6 +185,7 @@ class WindowUse(e2e.TavrelTestCase):
         finally:
             simulator.terminate()
             simulator.wait(timeout=10)
+            simulator.stdout.close()
 
 
 if __name__ == '__main__':
