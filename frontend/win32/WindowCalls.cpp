@@ -159,13 +159,15 @@ static void PutClipboardBlock(UINT format, const void *data, size_t size)
 }
 
 // The block as one-byte text (CF_TEXT, for programs that read only that)
-// and as the characters the window shows (CF_UNICODETEXT). The selection is
-// read once for each; a scroll between the two reads moves both with it.
+// and as the characters the window shows (CF_UNICODETEXT), both read under
+// one hold of ScreenLock: a scroll cannot come between them.
 void CopySelection(HWND window)
 {
-    if (!TermSelectionExists()) return;
+    ScreenLockEnter();
     std::string text = TermSelectionText();
     std::u16string wide = TermSelectionWideText();
+    ScreenLockLeave();
+    if (text.empty()) return;
     if (!OpenClipboard(window)) return;
     EmptyClipboard();
     PutClipboardBlock(CF_TEXT, text.c_str(), text.size() + 1);
