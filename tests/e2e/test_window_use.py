@@ -90,11 +90,13 @@ class WindowUse(e2e.TavrelTestCase):
         for start in range(1100, 1160, 10):
             run.port.send(numbered(start, 10, 'line'))
             time.sleep(0.1)
-        time.sleep(0.8)
+        run.wait_log(b'line 1159\r\n', 30)
+        time.sleep(0.3)
         self.assertEqual(self.copy_now(run), selected)
         # Once its first line has left the store, the selection is gone.
         run.port.send(numbered(1160, 1000, 'line'))
-        time.sleep(1.5)
+        run.wait_log(b'line 2159\r\n', 30)
+        time.sleep(0.3)
         self.assertEqual(self.copy_now(run), [])
         run.xdotool('click', 1)
 
