@@ -17,9 +17,18 @@ static void ViewUpdateLocked(int clientWidth, int clientHeight, int cellWidth, i
     if (cellHeight <= 0) cellHeight = 1;
     int rows = (std::max(clientHeight, 0) + cellHeight) / cellHeight;
     int columns = (std::max(clientWidth, 0) + cellWidth) / cellWidth;
+    int oldRows = S.VisibleRows;
+    // A view that showed the caret follows the output; after a change of
+    // height it must go on showing it, or the newest lines would stay below
+    // the window until the user scrolls.
+    bool caretShown = oldRows > 0 && S.CursorRow >= S.TopLine && S.CursorRow < S.TopLine + oldRows;
     S.VisibleRows = rows;
     S.VisibleColumns = columns;
     if (S.TopLine + rows > S.LineCount) S.TopLine = std::max(S.LineCount - rows + 1, 0);
+    // The caret goes on the last whole row, where the output keeps it.
+    int lastWholeRow = std::max(rows - 2, 0);
+    if (rows != oldRows && caretShown && S.CursorRow > S.TopLine + lastWholeRow)
+        S.TopLine = std::max(S.CursorRow - lastWholeRow, 0);
     if (S.LeftColumn + columns > S.ColumnCount)
         S.LeftColumn = std::max(S.ColumnCount - columns + 1, 0);
     if (vertical) {

@@ -55,8 +55,17 @@ void TermSelectionStart(int x, int y, int cellWidth, int cellHeight);
 void TermSelectionExtend(int x, int y, int cellWidth, int cellHeight);
 bool TermSelectionExists();
 // The selected block as clipboard text: one byte per cell (the low 8 bits
-// of the character), CR LF after every line. Empty without a selection.
+// of the character; '?' where that would be a control byte), CR LF after
+// every line. Empty without a selection.
 std::string TermSelectionText();
+// The characters the window shows, for clipboards that take them all: a
+// cell's character as copied (a control character as the window draws it,
+// a blank or U+FFFD; no half of a surrogate pair).
+uint16_t TermCopiedCharacter(uint16_t ch);
+// UTF-16 with CR LF after every line (the Windows clipboard's Unicode text).
+std::u16string TermSelectionWideText();
+// UTF-8 with LF after every line (the clipboard of X11 and Wayland).
+std::string TermSelectionUtf8Text();
 
 // ------------------------------------------------------------- the keys
 

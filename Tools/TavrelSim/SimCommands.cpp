@@ -35,7 +35,7 @@ static std::string Word(const CommandArgs *args, int index, const char *fallback
 // A text to the peer in a colour of its own, on a line of its own.
 static void Say(const std::string &text, const char *colour = "1;36")
 {
-    SimSend(std::string("\r\n\x1b[") + colour + "m" + text + "\x1b[0m\r\n");
+    SimSend(std::string("\r\n\x1b[") + colour + "m" + text + PlainColours + "\r\n");
 }
 
 static void RunHelp(const CommandArgs *, uint32_t) { SimSend(MenuText()); }
@@ -295,20 +295,20 @@ const SimCommand SimCommands[] = {
 
 std::string BannerText()
 {
-    return "\r\n\x1b[1;37;44m  PONDRA W-200  weighing controller  \x1b[0m\r\n"
-           "\x1b[36m  firmware 3.14.2   S/N 00417   60 kg x 1 g   (simulated by tavrelsim)\x1b[0m\r\n"
-           "\x1b[32m  Type help and Enter for the commands.\x1b[0m\r\n";
+    return std::string("\r\n\x1b[1;37;44m  PONDRA W-200  weighing controller  ") + PlainColours + "\r\n" +
+           "\x1b[36m  firmware 3.14.2   S/N 00417   60 kg x 1 g   (simulated by tavrelsim)" + PlainColours +
+           "\r\n" + "\x1b[32m  Type help and Enter for the commands." + PlainColours + "\r\n";
 }
 
 std::string MenuText()
 {
-    std::string text = "\r\n\x1b[1;36mW-200 commands\x1b[0m (type one and Enter)\r\n";
+    std::string text = std::string("\r\n\x1b[1;36mW-200 commands") + PlainColours + " (type one and Enter)\r\n";
     for (const SimCommand *c = SimCommands; c->name; ++c) {
         if (!c->help) continue;
         char line[200];
         char usage[48];
         snprintf(usage, sizeof usage, "%s %s", c->name, c->arguments);
-        snprintf(line, sizeof line, "  \x1b[1;33m%-30s\x1b[0m %s\r\n", usage, c->help);
+        snprintf(line, sizeof line, "  \x1b[1;33m%-30s%s %s\r\n", usage, PlainColours, c->help);
         text += line;
     }
     return text;

@@ -26,7 +26,7 @@ static void StateSequenceDone()
     std::string text;
     if (StateReplyText(&State, &text)) {
         SimReport("state data reply: \"%s\"", text.c_str());
-        SimSend("\r\n\x1b[1;36mState data received from the PC: \"" + text + "\"\x1b[0m\r\n");
+        SimSend("\r\n\x1b[1;36mState data received from the PC: \"" + text + "\"" + PlainColours + "\r\n");
     } else {
         std::string seen(State.bytes, static_cast<size_t>(State.length));
         for (char &ch : seen)
@@ -87,7 +87,7 @@ void InputTextByte(uint8_t byte, bool echo, uint32_t now)
     Input.line[Input.length++] = static_cast<char>(byte);
     if (!echo) return;
     if (!Input.prompted) {
-        SimSend("\x1b[1;33m> \x1b[0m");
+        SimSend(std::string("\x1b[1;33m> ") + PlainColours);
         Input.prompted = true;
     }
     LinkWrite(&byte, 1);

@@ -30,6 +30,12 @@ int LinkRead(uint8_t *buffer, int count);
 // would wait in the pty and reach the next opener stale).
 bool LinkWrite(const void *bytes, int count);
 
+// Tavrel's terminal ends a colour only when another is set: SGR 0 resets the
+// attributes and keeps the colours. Every coloured piece therefore ends by
+// setting white on black itself (40 before 1 takes the black of the normal
+// palette, 37 after 1 the bright white; 22 gives the normal font back).
+constexpr char PlainColours[] = "\x1b[0;40;1;37;22m";
+
 // Sends to the peer. SimSend first ends the live reading line, so that what
 // follows starts on a line of its own; SimSendReading redraws that line.
 void SimSend(const std::string &bytes);

@@ -29,7 +29,7 @@ void ModeEnter(SimMode mode, bool persistent, uint32_t delayMs, uint32_t now)
 void ModeLeave(const std::string &why, bool tell)
 {
     SimReport("%s", why.c_str());
-    if (tell && Mode.mode != ModeNormal) SimSend("\r\n\x1b[1;33m" + why + "\x1b[0m\r\n");
+    if (tell && Mode.mode != ModeNormal) SimSend("\r\n\x1b[1;33m" + why + PlainColours + "\r\n");
     Mode = ModeRecord{ModeNormal, false, true, 0};
     InputReset();
 }

@@ -1,4 +1,5 @@
 // The simulated weighing and its reading line.
+#include "SimLink.h"
 #include "SimScale.h"
 
 #include <cstdio>
@@ -123,12 +124,12 @@ static std::string Field(int32_t grams)
 std::string ReadingLine()
 {
     std::string line = "\r\x1b[K";
-    line += "\x1b[1;37;44m W-200 \x1b[0m ";
-    line += "\x1b[1;32mG" + Field(ScaleGross()) + "\x1b[0m  ";
-    line += "\x1b[33mT" + Field(Scale.tare) + "\x1b[0m  ";
-    line += "\x1b[1;36mN" + Field(ScaleNet()) + "\x1b[0m  ";
+    line += std::string("\x1b[1;37;44m W-200 ") + PlainColours + " ";
+    line += "\x1b[1;32mG" + Field(ScaleGross()) + PlainColours + "  ";
+    line += "\x1b[33mT" + Field(Scale.tare) + PlainColours + "  ";
+    line += "\x1b[1;36mN" + Field(ScaleNet()) + PlainColours + "  ";
     line += Scale.stable ? "\x1b[1;32m[STABLE]" : "\x1b[1;31m[MOTION]";
-    line += "\x1b[0m";
+    line += PlainColours;
     return line;
 }
 

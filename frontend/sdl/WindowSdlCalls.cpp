@@ -202,20 +202,11 @@ void PlatWindowMessageBox(const char *text, const char *caption)
 // SDL has no system beep.
 void PlatBeep() {}
 
-// The clipboard of X11 carries UTF-8: a cell's byte above 0x7F is sent as
-// that Latin-1 character.
+// The clipboard of X11 carries UTF-8, and the programs that paste from it
+// expect LF line ends: the characters the window shows, as they are.
 void SdlCopySelection()
 {
-    std::string bytes = TermSelectionText();
-    if (bytes.empty()) return;
-    std::string text;
-    for (unsigned char ch : bytes) {
-        if (ch < 0x80) {
-            text.push_back(static_cast<char>(ch));
-        } else {
-            text.push_back(static_cast<char>(0xC0 | ch >> 6));
-            text.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        }
-    }
+    std::string text = TermSelectionUtf8Text();
+    if (text.empty()) return;
     SDL_SetClipboardText(text.c_str());
 }

@@ -142,23 +142,35 @@ void PlatWindowWake() {}
 
 void PlatBeep() { MessageBeep(MB_ICONEXCLAMATION); }
 
+// Puts size bytes (the terminating zero included) on the clipboard in the
+// format; a block that cannot be made or handed over is freed.
+static void PutClipboardBlock(UINT format, const void *data, size_t size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) return;
+    void *p = GlobalLock(block);
+    if (!p) {
+        GlobalFree(block);
+        return;
+    }
+    std::memcpy(p, data, size);
+    GlobalUnlock(block);
+    if (!SetClipboardData(format, block)) GlobalFree(block);
+}
+
+// The block as one-byte text (CF_TEXT, for programs that read only that)
+// and as the characters the window shows (CF_UNICODETEXT), both read under
+// one hold of ScreenLock: a scroll cannot come between them.
 void CopySelection(HWND window)
 {
-    if (!TermSelectionExists()) return;
+    ScreenLockEnter();
+    std::string text = TermSelectionText();
+    std::u16string wide = TermSelectionWideText();
+    ScreenLockLeave();
+    if (text.empty()) return;
     if (!OpenClipboard(window)) return;
     EmptyClipboard();
-    std::string text = TermSelectionText();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (block) {
-        char *p = static_cast<char *>(GlobalLock(block));
-        if (p) {
-            std::memcpy(p, text.data(), text.size());
-            p[text.size()] = '\0';
-            GlobalUnlock(block);
-            if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
-        } else {
-            GlobalFree(block);
-        }
-    }
+    PutClipboardBlock(CF_TEXT, text.c_str(), text.size() + 1);
+    PutClipboardBlock(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
     CloseClipboard();
 }

@@ -566,7 +566,9 @@ class Tavrel:
     def copy_screen(self, button='ctrl+c'):
         """Selects all visible text with the mouse and copies it (Ctrl+C, or
         'right' for the right button); returns the clipboard's bytes as the
-        program put them there (one byte per cell, CR LF after every line)."""
+        program put them there, with CR LF after every line: the Linux
+        program gives UTF-8 with LF line ends, wine hands the Windows
+        program's text to X with its CR LF turned into LF."""
         left, top, right, bottom = self._client_area()
         subprocess.run(['xclip', '-selection', 'clipboard', '-i', '/dev/null'], env=self.env, timeout=5)
         self.xdotool('mousemove', left, top)
@@ -593,14 +595,11 @@ class Tavrel:
                 break
         # A click without a drag ends the selection.
         self.xdotool('click', 1)
-        if self.wine:
-            # Wine hands CF_TEXT to X with its CR LF turned into LF.
-            data = data.replace(b'\r\n', b'\n').replace(b'\n', b'\r\n')
-        return data
+        return data.replace(b'\r\n', b'\n').replace(b'\n', b'\r\n')
 
     def screen_lines(self, button='ctrl+c'):
         """The visible lines, trailing blanks removed."""
-        data = self.copy_screen(button).decode('latin-1')
+        data = self.copy_screen(button).decode('utf-8', errors='replace')
         return [line.rstrip(' ') for line in data.split('\r\n')][:-1] if data else []
 
     def screen_text(self, button='ctrl+c'):

@@ -68,6 +68,37 @@ TEST_F(WindowTest, CopyTakesTheLowByteOfEachCharacter)
     EXPECT_EQ(TermSelectionText(), "\x3a!\r\n");
 }
 
+// What each clipboard gets of a cell: one byte (never a control byte), the
+// UTF-16 and the UTF-8 of the character the window shows.
+TEST_F(WindowTest, CopiesGiveTheCharactersTheWindowShows)
+{
+    struct Case {
+        const char *received;
+        const char *oneByte;
+        std::u16string wide;
+        const char *utf8;
+    } cases[] = {
+        {"\xe2\x82\xac 12.50", "\xac 12.50", u"\u20ac 12.50", "\xe2\x82\xac 12.50"},
+        {"\xce\xa9\xe2\x86\x92", "\xa9\x92", u"\u03a9\u2192", "\xce\xa9\xe2\x86\x92"},
+        {"\xe4\xb8\xad", "-", u"\u4e2d", "\xe4\xb8\xad"},
+        {"e\xcc\x81", "e?", u"e\u0301", "e\xcc\x81"},          // a combining mark
+        {"\xc3\xa9\xc2\xa0x", "\xe9\xa0x", u"\u00e9\u00a0x", "\xc3\xa9\xc2\xa0x"},  // Latin-1 as it is
+        {"\xc0\x81x", " x", u" x", " x"},                   // a control character: a blank
+        {"\xc2\x92x", "\x92x", u"\ufffdx", "\xef\xbf\xbdx"},  // C1 control
+        {"\xf0\x9d\xa0\x80", "?", u"\ufffd", "\xef\xbf\xbd"},  // low 16 bits: a lone surrogate
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        Write(c.received);
+        Write("\r\n..........");
+        TermSelectionStart(X(0), Y(0), CW, CH);
+        TermSelectionExtend(X(9), Y(1), CW, CH);
+        EXPECT_EQ(TermSelectionText(), std::string(c.oneByte) + "\r\n..........\r\n") << c.received;
+        EXPECT_TRUE(TermSelectionWideText() == c.wide + u"\r\n..........\r\n") << c.received;
+        EXPECT_EQ(TermSelectionUtf8Text(), std::string(c.utf8) + "\n..........\n") << c.received;
+    }
+}
+
 TEST_F(WindowTest, NoSelectionCopiesNothing)
 {
     Write("text");

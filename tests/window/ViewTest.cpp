@@ -47,6 +47,35 @@ TEST_F(WindowTest, ViewIsPulledBackIntoTheStore)
     EXPECT_EQ(ScreenBuffer.LeftColumn, 120 - 51 + 1);
 }
 
+// A view that follows the output goes on following it when the window gets
+// lower or higher; a view scrolled back stays where the user put it.
+TEST_F(WindowTest, FollowingViewKeepsTheCaretAcrossSizeChanges)
+{
+    TermViewUpdate(80 * CW, 40 * CH, CW, CH, nullptr, nullptr);
+    FillLines(200);
+    ASSERT_EQ(ScreenBuffer.CursorRow, 199);
+    ASSERT_EQ(ScreenBuffer.TopLine, 199 - 39);  // the caret on the last whole row
+    for (int rows : {10, 25, 3, 60, 1}) {
+        TermViewUpdate(80 * CW, rows * CH, CW, CH, nullptr, nullptr);
+        int visible = ScreenBuffer.VisibleRows;
+        EXPECT_EQ(ScreenBuffer.TopLine, std::max(199 - std::max(visible - 2, 0), 0)) << rows << " rows";
+        // The next line keeps it following.
+        FillLines(0);
+    }
+    TermViewUpdate(80 * CW, 20 * CH, CW, CH, nullptr, nullptr);
+    for (char c : std::string("\r\nnext")) TermPutChar(static_cast<uint8_t>(c));
+    EXPECT_EQ(ScreenBuffer.TopLine, 200 - 19);
+
+    // Scrolled back: the size changes, the view does not move.
+    TermWheel(120 * 5);
+    int top = ScreenBuffer.TopLine;
+    ASSERT_LT(top + 21, 200);
+    for (int rows : {8, 15, 12}) {
+        TermViewUpdate(80 * CW, rows * CH, CW, CH, nullptr, nullptr);
+        EXPECT_EQ(ScreenBuffer.TopLine, top) << rows << " rows";
+    }
+}
+
 struct ScrollCase {
     int code, position, top;
 };

@@ -353,9 +353,10 @@ class Check:
                 return None
             if result.returncode != 0:
                 return None
-            # Wine hands CF_TEXT to X applications with its CR LF turned
-            # into LF: compare what the program put there.
-            return result.stdout.replace(b'\n', b'\r\n') if self.args.wine else result.stdout
+            # X applications get LF line ends: from the Linux program as it
+            # puts them there, from wine, which turns the Windows program's
+            # CR LF into LF.
+            return result.stdout.replace(b'\n', b'\r\n')
 
         # The title after the marker, with Ctrl+C.
         select(0, 11, 0, 30)
