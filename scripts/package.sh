@@ -13,11 +13,12 @@
 #   bash scripts/package.sh --check         # build, then install, run, uninstall
 #
 # Build folders: build/package-linux, build/package-windows (and its wine
-# prefix for the check). TAVREL_PACKAGE_DISPLAY picks the X display of the
+# prefix for the check), under TAVREL_BUILD_ROOT when set. TAVREL_PACKAGE_DISPLAY picks the X display of the
 # check (default 137).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+root=${TAVREL_BUILD_ROOT:-$top/build}
 linux=1 windows=1 check=0
 for arg in "$@"; do
   case $arg in
@@ -39,7 +40,7 @@ banner=$(printf '%d.%02dr%02d' "$major" "$minor" "$patch")
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 
 if [ $linux = 1 ]; then
-  build=$top/build/package-linux
+  build=$root/package-linux
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build "$build" --target tavrel tavrelsim tavrel_compressed_docs
@@ -55,7 +56,7 @@ if [ $linux = 1 ]; then
 fi
 
 if [ $windows = 1 ]; then
-  build=$top/build/package-windows
+  build=$root/package-windows
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
   cmake --build "$build" --target tavrel TavrelSim
@@ -110,13 +111,13 @@ if [ $check = 1 ]; then
   fi
   if [ $windows = 1 ]; then
     # The simulator runs natively and links its pty as the COM port.
-    native_sim=$top/build/package-linux/tavrelsim
+    native_sim=$root/package-linux/tavrelsim
     if [ ! -x "$native_sim" ]; then
-      cmake -S "$top" -B "$top/build/package-linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
+      cmake -S "$top" -B "$root/package-linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
         -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-      cmake --build "$top/build/package-linux" --target tavrelsim
+      cmake --build "$root/package-linux" --target tavrelsim
     fi
-    export WINEPREFIX=$top/build/package-windows/wineprefix WINEDEBUG=-all
+    export WINEPREFIX=$root/package-windows/wineprefix WINEDEBUG=-all
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wineboot -i >/dev/null 2>&1 || true
       wineserver -w || true

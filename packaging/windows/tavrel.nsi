@@ -9,6 +9,9 @@
 ;          -DICON=<tavrel.ico> -DOUTFILE=<installer.exe> tavrel.nsi
 
 Unicode true
+; A 64-bit installer for 64-bit programs: it sees the 64-bit Program Files
+; and registry as they are (and runs where no 32-bit layer is installed).
+Target amd64-unicode
 !include MUI2.nsh
 !include x64.nsh
 !include LogicLib.nsh
@@ -28,6 +31,7 @@ BrandingText "${PRODUCT} ${BANNER}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "Brevant"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 Brevant"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${BANNER} installer"
 VIAddVersionKey /LANG=1033 "FileVersion" "${BANNER}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${BANNER}"
@@ -54,10 +58,13 @@ Function .onInit
     Abort
   ${EndIf}
   SetRegView 64
+  ; Shortcuts for every user of the machine, as the programs are.
+  SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 
 ; The state-data key: made when missing, and given an access list that lets

@@ -175,8 +175,8 @@ def check_installer(installer, work):
     if installed != ['README.txt', 'START-HERE.txt', 'Tavrel.exe', 'TavrelSim.exe', 'Uninstall.exe']:
         fail('Program Files\\Tavrel holds %s' % installed)
     menus = glob.glob(os.path.join(prefix, 'drive_c', '*', 'Microsoft', 'Windows', 'Start Menu', 'Programs', 'Tavrel'))
-    menus += glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', '*', 'Microsoft', 'Windows', 'Start Menu',
-                                    'Programs', 'Tavrel'))
+    menus += glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Microsoft', 'Windows',
+                                    'Start Menu', 'Programs', 'Tavrel'))
     if not menus:
         fail('no Start-menu folder')
     shortcuts = sorted(os.listdir(menus[0]))
