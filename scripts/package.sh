@@ -35,6 +35,11 @@ version=$(sed -n 's/^project(Tavrel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists
 IFS=. read -r major minor patch <<<"$version"
 banner=$(printf '%d.%02dr%02d' "$major" "$minor" "$patch")
 [ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
+# The banner's version is the package's.
+for part in "Major = $major;" "Minor = $minor;" "Revision = $patch;"; do
+  grep -q "constexpr int Version$part" "$top/Tools/Tavrel/Tavrel.cpp" || {
+    echo "package: the banner's version in Tools/Tavrel/Tavrel.cpp is not $banner" >&2; exit 1; }
+done
 
 # A text file for Windows users: CRLF line ends.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
@@ -75,6 +80,8 @@ if [ $windows = 1 ]; then
   rm -rf "$stage" && mkdir -p "$stage"
   x86_64-w64-mingw32-strip -o "$stage/Tavrel.exe" "$build/Tavrel.exe"
   x86_64-w64-mingw32-strip -o "$stage/TavrelSim.exe" "$build/TavrelSim.exe"
+  # The icon and the version resource, read back as Explorer shows them.
+  python3 "$top/tests/package/version_info.py" --expect-version "$banner" "$stage/Tavrel.exe" "$stage/TavrelSim.exe"
   crlf "$top/README.md" "$stage/README.txt"
   crlf "$top/packaging/windows/START-HERE.txt" "$stage/START-HERE.txt"
 
