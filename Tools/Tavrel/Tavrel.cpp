@@ -470,6 +470,7 @@ int AppMain(int argc, char **argv)
     ParseCommandLine();
     if (ListRequested) {
         // In the window, as the help: the list waits for a key.
+        TermSetTitle(StringConstant("Tavrel: serial ports"));
         ShowPortList();
         Put("\r\n");
         Put("Press Enter key to continue");
