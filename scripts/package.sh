@@ -55,8 +55,9 @@ if [ $linux = 1 ]; then
   echo "package: $dist/$deb"
   dpkg-deb --field "$dist/$deb" Package Version Architecture Depends
   if command -v lintian >/dev/null; then
-    # What lintian still says is explained in the README (Install).
-    lintian --no-tag-display-limit "$dist/$deb" || true
+    # No errors or warnings; the informational notes are explained in the
+    # README (Install).
+    lintian --tag-display-limit 0 --fail-on error,warning "$dist/$deb"
   fi
 fi
 
