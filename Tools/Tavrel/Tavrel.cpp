@@ -258,6 +258,14 @@ static bool TakesValue(uint8_t letter)
     return letter == 'B' || letter == 'P' || letter == 'S' || letter == 'T' || letter == 'C' || letter == 'K';
 }
 
+// Option letters that take no value.
+static bool IsFlag(uint8_t letter) { return letter == 'L'; }
+
+static void TakeFlag(uint8_t letter)
+{
+    if (letter == 'L') ListRequested = true;
+}
+
 // The list option as Linux users write it.
 static bool IsLongList(const char *argument) { return std::strcmp(argument, "--list") == 0; }
 
@@ -274,6 +282,7 @@ static bool ListInArguments(int argc, char **argv)
         for (size_t pos = 1; text[pos]; ++pos) {
             uint8_t letter = ToUpper(static_cast<uint8_t>(text[pos]));
             if (letter == 'L') return true;
+            if (IsFlag(letter)) continue;
             if (!TakesValue(letter)) return false;  // bad arguments: the window says so
             if (!text[pos + 1]) ++index;
             break;
@@ -323,8 +332,8 @@ void ParseCommandLine()
         }
         for (int16_t pos = 1; pos < length; ++pos) {
             uint8_t letter = ToUpper(static_cast<uint8_t>(text[pos]));
-            if (letter == 'L') {
-                ListRequested = true;
+            if (IsFlag(letter)) {
+                TakeFlag(letter);
                 continue;
             }
             if (!TakesValue(letter)) BadArguments();
