@@ -19,7 +19,7 @@ target_include_directories(tavrel_core PUBLIC
   ${CMAKE_SOURCE_DIR}/platform/include)
 target_compile_options(tavrel_core PRIVATE ${TAVREL_WARNINGS})
 if(WIN32)
-  target_link_libraries(tavrel_core PUBLIC kernel32 advapi32)
+  target_link_libraries(tavrel_core PUBLIC kernel32 advapi32 setupapi)
 else()
   find_package(Threads REQUIRED)
   target_link_libraries(tavrel_core PUBLIC Threads::Threads)

@@ -156,6 +156,8 @@ static void MoveOntoOwnRect()
     }
 }
 
+bool AppRunWithoutWindow(int, char **, int *) { return false; }
+
 int AppMain(int, char **)
 {
     RunModuleInitialisers();

@@ -2,7 +2,7 @@
 # Sets up the machine, builds every target and runs every suite:
 #   native (warnings as errors), native under ASan+UBSan, the threaded tests
 #   under TSan, and the Windows build cross-compiled with mingw-w64 and run
-#   under wine.
+#   under wine; then the packages (scripts/package.sh --check).
 # Build folders live under build/ (override with TAVREL_BUILD_ROOT).
 set -euo pipefail
 
@@ -76,6 +76,10 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 run_tsan_suite || status=1
 run_suite windows -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" || status=1
 TAVREL_BUILD_ROOT=$root TAVREL_JOBS=$jobs "$top/scripts/fuzz.sh" || status=1
+# What ships: the .deb, the Windows zip and installer in release mode, each
+# installed as a user would, run against the simulator and removed again.
+echo "=== packages: build, install, run, uninstall"
+TAVREL_BUILD_ROOT=$root "$top/scripts/package.sh" --check || status=1
 
 echo "=== tests that passed only on their second run:"
 if [ -s "$retried" ]; then sed 's/^/  /' "$retried"; else echo "  none"; fi

@@ -4,3 +4,9 @@
 #pragma once
 
 int AppMain(int argc, char **argv);
+
+// Called by the process entry of systems where a program may also run
+// without its window, before anything else: true when the arguments ask for
+// something done without a window (it is then done, with *status the exit
+// status).
+bool AppRunWithoutWindow(int argc, char **argv, int *status);

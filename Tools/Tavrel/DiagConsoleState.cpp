@@ -27,6 +27,22 @@ DynamicString ReadStateSequence(uint8_t first)
     return sequence;
 }
 
+// Stores the text; a write the system refuses (a user without the right to
+// write the machine's key) is said on the console instead of being lost.
+static void PutStateData(DynamicString text)
+{
+    SetLocation(DiagConsoleModuleName, __LINE__);
+    RegSetMachineString(StringConstant(StateDataPath), text);
+    DynamicString stored = RegGetMachineString(StringConstant(StateDataPath));
+    if (StringCompare(stored, text) != 0) {
+        SioPutText(&ConsoleOut, "\r\n");
+        SioPutText(&ConsoleOut, "State data not saved: writing HKEY_LOCAL_MACHINE\\SOFTWARE\\Brevant\\Pondra\\Tavrel "
+                                "was refused");
+        SioPutText(&ConsoleOut, "\r\n");
+    }
+    StringRelease(&stored);
+}
+
 int StateDataCommand(DynamicString sequence)
 {
     StringAddRef(&sequence);
@@ -53,7 +69,7 @@ int StateDataCommand(DynamicString sequence)
     if (complete && at < length) {
         switch (bytes[at]) {
         case 'P':
-            RegSetMachineString(StringConstant(StateDataPath), text);
+            PutStateData(text);
             result = 1;
             break;
         case 'G': {

@@ -12,9 +12,12 @@
 #include "libGeneric/StringUtility.h"
 #include "platform/Platform.h"
 #include "platform/PortDevice.h"
+#include "platform/PortList.h"
 #include "terminal/AppMain.h"
 #include "terminal/Console.h"
 #include "terminal/Term.h"
+
+#include <cstring>
 
 const char TavrelModuleName[] = "Tools/Tavrel/Tavrel";
 
@@ -36,6 +39,8 @@ CommPortHandle PortHandle = InvalidCommPort;
 DynamicString PortName = 0;
 // The port was given as a device path: its base name stands for the number.
 static bool PortIsDevice = false;
+// -L, /L, +L or --list: list the serial ports instead of opening one.
+static bool ListRequested = false;
 
 SIO ConsoleOut = SioConsoleSink();
 
@@ -53,6 +58,7 @@ static const char *const HelpLines[] = {
     "-t<n>        set title",
     "-c<n>        set text colour, default is FFFFFFFF",
     "-k<n>        set background colour, default is 00000000",
+    "-l           List the serial ports (also --list)",
     "",
     "port: 1, 2, 3, ...",
     nullptr,  // the platform's line about device paths, when it has one
@@ -98,6 +104,33 @@ void BadArguments()
     FatalErrorPrompt(StringConstant("Incorrect arguments"));
 }
 
+static void PutPortLine(const char *line, void *)
+{
+    Put("\r\n");
+    Put(line);
+}
+
+// The serial ports present, in the window.
+static void ShowPortList()
+{
+    SetLocation(TavrelModuleName, __LINE__);
+    Put("\r\n");
+    Put("Serial ports:");
+    if (PlatListPorts(PutPortLine, nullptr) == 0) {
+        Put("\r\n");
+        Put("No serial ports found");
+    }
+    Put("\r\n");
+}
+
+// No port on the command line: the help, then the ports there are.
+static void MissingPort()
+{
+    ShowHelp();
+    ShowPortList();
+    FatalErrorPrompt(StringConstant("Incorrect arguments"));
+}
+
 void FatalErrorPrompt(DynamicString message)
 {
     StringAddRef(&message);
@@ -126,6 +159,24 @@ static void SetPortName(DynamicString name)
     StringAssign(&PortName, name);
 }
 
+// The name a device path stands for: its base name (ttyUSB0), with the
+// folder's name before it when the base name is a bare number (/dev/pts/1
+// is pts1).
+static DynamicString DeviceName(DynamicString path)
+{
+    DynamicString name = FileNamePart(path);
+    if (!AllDigits(name)) return name;
+    int16_t length = StringLength(path);
+    int16_t end = static_cast<int16_t>(length - StringLength(name) - 1);
+    DynamicString folder = Left(path, end > 0 ? end : 0);
+    DynamicString folderName = FileNamePart(folder);
+    DynamicString joined = StringConcat(folderName, name);
+    StringRelease(&folderName);
+    StringRelease(&folder);
+    StringRelease(&name);
+    return joined;
+}
+
 // A port argument: 3, COM3, com3; on systems with device paths also the
 // device itself.
 static void TakePort(DynamicString argument)
@@ -133,7 +184,7 @@ static void TakePort(DynamicString argument)
     if (PlatPortIsDevicePath(StringText(argument))) {
         PortNumber = static_cast<int16_t>(PlatBindPortDevice(StringText(argument)));
         PortIsDevice = true;
-        DynamicString name = FileNamePart(argument);
+        DynamicString name = DeviceName(argument);
         SetPortName(name);
         StringRelease(&name);
         return;
@@ -207,6 +258,56 @@ static bool TakesValue(uint8_t letter)
     return letter == 'B' || letter == 'P' || letter == 'S' || letter == 'T' || letter == 'C' || letter == 'K';
 }
 
+// Option letters that take no value.
+static bool IsFlag(uint8_t letter) { return letter == 'L'; }
+
+static void TakeFlag(uint8_t letter)
+{
+    if (letter == 'L') ListRequested = true;
+}
+
+// The list option as Linux users write it.
+static bool IsLongList(const char *argument) { return std::strcmp(argument, "--list") == 0; }
+
+// Whether the arguments ask for the port list, read by the rules of
+// ParseCommandLine: a value of another option is not a letter.
+static bool ListInArguments(int argc, char **argv)
+{
+    for (int index = 1; index < argc; ++index) {
+        const char *text = argv[index];
+        if (!text) continue;
+        if (IsLongList(text)) return true;
+        bool option = (text[0] == '-' || text[0] == '/' || text[0] == '+') && !PlatPortIsDevicePath(text);
+        if (!option) continue;
+        for (size_t pos = 1; text[pos]; ++pos) {
+            uint8_t letter = ToUpper(static_cast<uint8_t>(text[pos]));
+            if (letter == 'L') return true;
+            if (IsFlag(letter)) continue;
+            if (!TakesValue(letter)) return false;  // bad arguments: the window says so
+            if (!text[pos + 1]) ++index;
+            break;
+        }
+    }
+    return false;
+}
+
+static void PutPortLineOut(const char *line, void *)
+{
+    PlatWriteStdout(line, static_cast<int>(std::strlen(line)));
+    PlatWriteStdout("\n", 1);
+}
+
+bool AppRunWithoutWindow(int argc, char **argv, int *status)
+{
+    if (!ListInArguments(argc, argv)) return false;
+    if (PlatListPorts(PutPortLineOut, nullptr) == 0) {
+        static const char none[] = "No serial ports found\n";
+        PlatWriteStderr(none, static_cast<int>(sizeof none - 1));
+    }
+    *status = 0;
+    return true;
+}
+
 void ParseCommandLine()
 {
     SetLocation(TavrelModuleName, __LINE__);
@@ -217,6 +318,11 @@ void ParseCommandLine()
         DynamicString argument = ArgString(static_cast<int16_t>(index));
         const char *text = StringText(argument);
         int16_t length = StringLength(argument);
+        if (IsLongList(text)) {
+            ListRequested = true;
+            StringRelease(&argument);
+            continue;
+        }
         bool option = length > 0 && (text[0] == '-' || text[0] == '/' || text[0] == '+') &&
                       !PlatPortIsDevicePath(text);
         if (!option) {
@@ -226,6 +332,10 @@ void ParseCommandLine()
         }
         for (int16_t pos = 1; pos < length; ++pos) {
             uint8_t letter = ToUpper(static_cast<uint8_t>(text[pos]));
+            if (IsFlag(letter)) {
+                TakeFlag(letter);
+                continue;
+            }
             if (!TakesValue(letter)) BadArguments();
             DynamicString value = 0;
             if (pos + 1 < length) {
@@ -345,6 +455,16 @@ static void ShowBanner()
     SioPutInt(&ConsoleOut, BaudRate);
 }
 
+// The port could not be opened: one line saying why, when the user can do
+// something about it; the receive loop then waits for the port as always.
+static void ExplainOpenFailure(int code)
+{
+    char line[640];
+    if (!PlatPortOpenProblem(static_cast<uint16_t>(PortNumber), code, line, sizeof line)) return;
+    Put("\r\n");
+    Put(line);
+}
+
 // A termination request from the system: the same as closing the window.
 static void StopRequested() { WindowClosed = true; }
 
@@ -357,13 +477,24 @@ int AppMain(int argc, char **argv)
     TermSetColumns(150);
     TermClearScreen();
     ParseCommandLine();
-    if (PortNumber == 0) BadArguments();
+    if (ListRequested) {
+        // In the window, as the help: the list waits for a key.
+        TermSetTitle(StringConstant("Tavrel: serial ports"));
+        ShowPortList();
+        Put("\r\n");
+        Put("Press Enter key to continue");
+        ConsoleGetKeyEcho();
+        Put("\r\n");
+        PlatExit(0);
+    }
+    if (PortNumber == 0) MissingPort();
     RestoreGeometry();
     ApplyEnvironment();
     SetTitleAndColours();
     ShowBanner();
     MessageHook = IgnoreMessage;
     PortHandle = OpenPort();
+    if (PortHandle == InvalidCommPort) ExplainOpenFailure(LastErrorCode());
     SetUpLogFile();
 
     SetExitHook(StopHandler);

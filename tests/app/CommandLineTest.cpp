@@ -11,6 +11,7 @@
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
+#include "terminal/AppMain.h"
 #include "terminal/Console.h"
 #include "terminal/Term.h"
 
@@ -128,6 +129,46 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,
                                            std::vector<std::string>{"3", "-b"},
                                            std::vector<std::string>{"-x", "3"},
                                            std::vector<std::string>{"-9", "3"}));
+
+// The list option is found before the window exists, by the same rules as
+// the other options: a letter L, or --list; an L that is the value of
+// another option is not one.
+TEST(ListOption, FoundByTheOptionRules)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool list;
+    };
+    const Case cases[] = {
+        {{"--list"}, true},
+        {{"-L"}, true},
+        {{"/l"}, true},
+        {{"+L"}, true},
+        {{"-b9600", "-l", "3"}, true},
+        {{"-b", "9600", "-L"}, true},
+        {{"3", "--list"}, true},
+        {{"-tL", "3"}, false},
+        {{"-t", "L", "3"}, false},
+        {{"-t", "-L", "3"}, false},
+        {{"-cL"}, false},
+        {{"-x", "-L"}, false},  // bad arguments come first: the window says so
+        {{"L"}, false},
+        {{"--lis"}, false},
+        {{"3"}, false},
+        {{}, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> all = {"tavrel"};
+        all.insert(all.end(), c.args.begin(), c.args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int status = 99;
+        EXPECT_EQ(AppRunWithoutWindow(static_cast<int>(all.size()), argv.data(), &status), c.list)
+            << ::testing::PrintToString(c.args);
+        EXPECT_EQ(status, c.list ? 0 : 99) << ::testing::PrintToString(c.args);
+    }
+}
 
 TEST(HelpText, LinesArePaddedAndCompleteInOrder)
 {

@@ -1,6 +1,7 @@
 // ESC "$": the controller's state text put into and got back from the
 // registry (a private store), the reply sent to the port, and the bytes of
 // a sequence neither logged nor shown.
+#include <cstdio>
 #include <filesystem>
 
 #include "Tools/Tavrel/DiagConsole.h"
@@ -93,6 +94,30 @@ TEST_F(StateData, PutEmptyDeletesAndGetAnswersEmpty)
     if (!havePort) GTEST_SKIP() << "no pseudo-terminal to read the reply from";
     EXPECT_EQ(Replies(5), "\x1b$\"\"p");
 }
+
+#ifndef _WIN32
+// A store that refuses the write: the put is said on the console, not
+// lost without a word; the line goes on. (The settings store's folder is
+// what this build can make refuse.)
+TEST_F(StateData, RefusedWriteIsReported)
+{
+    // A store below a plain file can be written by nobody, root included.
+    std::string blocker = (fs::current_path() / "blocker").string();
+    { FILE *file = std::fopen(blocker.c_str(), "w"); ASSERT_NE(file, nullptr); std::fclose(file); }
+    DynamicString saved = GetEnv(StringConstant("PONDRAREGISTRY"));
+    SetEnv(StringConstant("PONDRAREGISTRY"), StringConstant((blocker + "/registry").c_str()));
+    Feed("\x1b$\"ABC\"Pok\x1b$P");
+    bool ran = Run();
+    SetEnv(StringConstant("PONDRAREGISTRY"), saved);
+    StringRelease(&saved);
+    ASSERT_TRUE(ran);
+    const std::string refused =
+        "\r\nState data not saved: writing HKEY_LOCAL_MACHINE\\SOFTWARE\\Brevant\\Pondra\\Tavrel was refused\r\n";
+    // Deleting a value that cannot be there is no refusal.
+    EXPECT_EQ(console, refused + "ok");
+    EXPECT_EQ(Stored(), "");
+}
+#endif
 
 // Sequences that are taken and do nothing, and what the rest of an
 // unclosed one does: nothing stored, nothing sent.

@@ -358,8 +358,9 @@ def send_delete_window(display, window):
 class Tavrel:
     """One run of the program on a display, in a work folder, on a pty."""
 
-    def __init__(self, case, args, port, env, cwd, faketime=None, wine=None):
+    def __init__(self, case, args, port, env, cwd, faketime=None, wine=None, user=None):
         self.case = case
+        self.user = user
         self.args = list(args)
         self.port = port
         self.env = env
@@ -380,6 +381,11 @@ class Tavrel:
             command = [wine, PROGRAM] + self.args
         else:
             command = [PROGRAM] + self.args
+        if self.user is not None:
+            # Another user's program (user and group id), without this one's
+            # supplementary groups.
+            command = ['setpriv', '--reuid=%d' % self.user, '--regid=%d' % self.user, '--clear-groups',
+                       '--'] + command
         if self.faketime:
             # libfaketime itself rather than the faketime wrapper, which would
             # stand between the test and the program's process: the clock
@@ -797,11 +803,12 @@ class TavrelTestCase(unittest.TestCase):
         return {'PONDRACOM%d' % number: target}
 
     def start(self, *options, port=None, by_number=None, env=None, lock=False, ready=True,
-              faketime=None, args=None):
+              faketime=None, args=None, user=None):
         """Starts the program with options and the port. port: a Pty (a new
         one when None). by_number: give the port as a COM number (forced
         under wine and for linked ports). args: the whole argument list
-        instead (no port added)."""
+        instead (no port added). user: run as this user id (and group id),
+        which needs root."""
         if port is None:
             port = self.new_port()
         extra = dict(env or {})
@@ -812,7 +819,7 @@ class TavrelTestCase(unittest.TestCase):
                 args = list(options) + [str(number)]
             else:
                 args = list(options) + [port.path]
-        run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime)
+        run = Tavrel(self, args, port, self.environment(extra, lock), self.cwd, faketime, user=user)
         run.start()
         self.runs.append(run)
         return run.wait_ready() if ready else run

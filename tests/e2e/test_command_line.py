@@ -6,6 +6,7 @@ status 1."""
 import os
 import fcntl
 import struct
+import subprocess
 import sys
 import termios
 
@@ -21,6 +22,7 @@ HELP = [
     '-t<n>        set title',
     '-c<n>        set text colour, default is FFFFFFFF',
     '-k<n>        set background colour, default is 00000000',
+    '-l           List the serial ports (also --list)',
     '',
     'port: 1, 2, 3, ...',
     'port: or the path of a device, such as /dev/ttyUSB0',
@@ -122,7 +124,8 @@ class CommandLine(e2e.TavrelTestCase):
         # base name everywhere the number would stand.
         port = self.new_port()
         device = port.path
-        name = os.path.basename(device)
+        # /dev/pts/N is named ptsN: a bare number would look like a COM port.
+        name = 'pts' + os.path.basename(device)
         run = self.start(port=port, args=[device], lock=True)
         lines = run.screen_lines()
         self.assertEqual(lines[1], 'Using PONDRALOCKDIR=' + self.locks)
@@ -170,6 +173,10 @@ class CommandLine(e2e.TavrelTestCase):
                     expected = HELP
                 self.assertEqual(help_lines[:len(expected)], expected)
                 tail = [line for line in lines[start + len(expected):] if line]
+                if arguments in ([], ['COM'], ['0']):
+                    # Without a port the ports there are follow the help.
+                    self.assertEqual(tail[0], 'Serial ports:')
+                    tail = tail[tail.index('Fatal Error: Incorrect arguments'):]
                 self.assertEqual(tail[:2], ['Fatal Error: Incorrect arguments', 'Press Enter key to continue'])
                 self.assertEqual(run.data_files(), [], 'no log file before the port')
                 run.keys('x')
@@ -179,6 +186,27 @@ class CommandLine(e2e.TavrelTestCase):
                 self.assertIn('-- aborted', text)
                 run.close_window()
                 self.assertEqual(run.wait_exit(), 1)
+
+    @e2e.native_only
+    def test_list_goes_to_standard_output_without_a_window(self):
+        # Every form of the list option, with no display at all: the list on
+        # standard output, exit status 0, nothing in the data folder.
+        env = self.environment()
+        env.pop('DISPLAY')
+        outputs = []
+        for arguments in (['--list'], ['-L'], ['/l'], ['+L'], ['-b9600', '-l'], ['-t', 'x', '--list', '3']):
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([e2e.PROGRAM] + arguments, env=env, cwd=self.cwd, capture_output=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                lines = done.stdout.decode().splitlines()
+                for line in lines:
+                    self.assertRegex(line, r'^/dev/\S+: .*; (you may open it|you may not open it.*|cannot be opened.*)$')
+                if not lines:
+                    self.assertEqual(done.stderr, b'No serial ports found\n')
+                outputs.append(done.stdout)
+        self.assertEqual(len(set(outputs)), 1, outputs)
+        self.assertFalse(os.path.exists(os.path.join(self.cwd, 'Tavrel')))
 
     def test_help_keys(self):
         # Ctrl+H and Backspace show the help inside a session; nothing goes

@@ -3,9 +3,12 @@
 the resume, a port lost and back, a port missing at start, and the end
 through the fatal-error prompt when the port does not come back after a
 pause. The log holds every byte received before each of them."""
+import grp
 import os
 import re
+import shutil
 import sys
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
@@ -119,6 +122,46 @@ class Port(e2e.TavrelTestCase):
         run.close_window()
         self.assertEqual(run.wait_exit(), 1)
         self.assertEqual(run.log(), b'weight 1\r\nweight 2\r\n')
+
+    def test_missing_port_says_so_before_the_dots(self):
+        port = self.new_port(linked=True)
+        port.unplug()
+        run = self.start(port=port)
+        text = run.wait_screen(re.compile(re.escape(WAITING) + r'\.'))
+        # (The rest of the line, the ports of this machine, may be wider
+        # than the window.)
+        self.assertIn('\nCannot open %s: no such device; ' % port.link, text)
+        self.assertRegex(text, r'no such device; .*\n(.*\n)*\n' + re.escape(WAITING))
+        port.plug()
+        run.wait_screen(READY)
+        run.signal()
+        self.assertEqual(run.wait_exit(), 1)
+
+    @unittest.skipIf(os.geteuid() != 0 or not shutil.which('setpriv'), 'needs root to run as another user')
+    def test_port_the_user_may_not_open(self):
+        # A user outside the device's group: the line names the group, the
+        # dots follow; once the user may open it the session starts.
+        group = grp.getgrnam('dialout').gr_gid
+        port = self.new_port()
+        os.chown(port.path, 0, group)
+        os.chmod(port.path, 0o660)
+        for folder in (self.work, self.cwd, self.registry):
+            os.chmod(folder, 0o777)
+        run = self.start(port=port, user=65534)
+        text = run.wait_screen(re.compile(re.escape(WAITING) + r'\.'))
+        name = 'pts' + os.path.basename(port.path)
+        self.assertIn('Tavrel 6.11r02 %s 115200\n' % name, text)
+        self.assertIn('\nCannot open %s: permission denied; add your user to group dialout and log in again\n'
+                      % port.path, text)
+        self.assertEqual(run.title(), ' %s 115200 (Ctrl+H for help)' % name)
+        os.chmod(port.path, 0o666)
+        run.wait_screen(READY)
+        port.send(b'now open\r\n')
+        run.wait_screen('now open')
+        run.signal()
+        self.assertEqual(run.wait_exit(), 1)
+        self.assertTrue(run.log_name().startswith(name + ' 20'), run.log_name())
+        self.assertEqual(run.log(), b'now open\r\n')
 
 
 if __name__ == '__main__':
