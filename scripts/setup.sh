@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb openbox xdotool xclip x11-utils imagemagick socat python3 faketime
   clang libclang-rt-14-dev
+  tshark
 )
 
 missing=()

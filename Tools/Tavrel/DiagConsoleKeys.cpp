@@ -3,6 +3,7 @@
 // Also the window geometry remembered per port, and the exit hook that
 // closes the files when the program ends inside the receive loop.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/Win32.h"
@@ -50,7 +51,11 @@ void PollKeyboard()
     if (!ConsoleKeyAvailable()) return;
     SetLocation(DiagConsoleModuleName, __LINE__);
     uint8_t key = ConsoleGetKey();
-    if (KeyCommand(key)) return;
+    RecordKeyCommand(key, false);
+    if (KeyCommand(key)) {
+        RecordKeyCommand(key, true);
+        return;
+    }
     DynamicString keys = 0;
     StringAppendChar(&keys, key);
     if (key == 27) {

@@ -5,6 +5,7 @@
 #include "Tools/Tavrel/Tavrel.h"
 
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/Win32.h"
 #include "ZemriSub/ValueHelpers.h"
@@ -53,6 +54,7 @@ static const char *const HelpLines[] = {
     "-t<n>        set title",
     "-c<n>        set text colour, default is FFFFFFFF",
     "-k<n>        set background colour, default is 00000000",
+    "-r           Record the session in a capture file (.pcapng) beside the log",
     "",
     "port: 1, 2, 3, ...",
     nullptr,  // the platform's line about device paths, when it has one
@@ -226,6 +228,11 @@ void ParseCommandLine()
         }
         for (int16_t pos = 1; pos < length; ++pos) {
             uint8_t letter = ToUpper(static_cast<uint8_t>(text[pos]));
+            if (letter == 'R') {
+                // A switch without a value: the letters after it are options too.
+                RecordSession = 1;
+                continue;
+            }
             if (!TakesValue(letter)) BadArguments();
             DynamicString value = 0;
             if (pos + 1 < length) {

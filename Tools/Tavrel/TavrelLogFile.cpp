@@ -4,6 +4,7 @@
 // stay).
 #include "Tools/Tavrel/DataFolder.h"
 #include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/Tavrel.h"
 
 #include "ZemriSub/OS.h"
@@ -50,11 +51,22 @@ static bool OldLogFile(const DateTimeRecord *now, DynamicString fileName, Dynami
     return difference > 1 || difference < 0;
 }
 
+static bool LogOrCapture(DynamicString fileName)
+{
+    DynamicString extension = GetExtension(fileName);
+    DynamicString upper = UpperCase(extension);
+    bool wanted = StringCompare(upper, StringConstant("LOG")) == 0 || StringCompare(upper, StringConstant("PCAPNG")) == 0;
+    StringRelease(&upper);
+    StringRelease(&extension);
+    return wanted;
+}
+
 // One pass: the name of the first file to delete (0 when none).
 static DynamicString ChooseOldLog(const DateTimeRecord *now, DynamicString baseName)
 {
     SetLocation(TavrelModuleName, __LINE__);
-    DynamicString pattern = StringConcat(baseName, StringConstant(" 20*.log"));
+    // Logs and the capture files recorded beside them.
+    DynamicString pattern = StringConcat(baseName, StringConstant(" 20*"));
     DynamicString path = DataFolderPath(pattern);
     DirHandle *scan = OpenDir(path);
     StringRelease(&path);
@@ -74,6 +86,7 @@ static DynamicString ChooseOldLog(const DateTimeRecord *now, DynamicString baseN
     DirEntry entry{};
     while (ReadDir(scan, &entry)) {
         if (entry.Attributes & (DirAttrDirectory | DirAttrHidden | DirAttrSystem)) continue;
+        if (!LogOrCapture(entry.Name)) continue;
         if (OldLogFile(now, entry.Name, yearPrefix, monthPrefix)) {
             StringAssign(&chosen, entry.Name);
             break;
@@ -142,4 +155,5 @@ void SetUpLogFile()
 
     int16_t error = FileCreateString(&LogFile, LogFileName);
     if (error != 0) FatalSystemError(error);
+    OpenRecording(LogFileName);
 }
