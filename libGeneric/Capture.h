@@ -35,6 +35,8 @@ bool CaptureCreate(const char *path, const char *portName, const char *descripti
 bool CaptureIsOpen();
 // One packet with the bytes moved, stamped now.
 void CaptureData(CaptureDirection direction, const void *bytes, int32_t count);
+// The same with a comment (null: none).
+void CaptureDataNoted(CaptureDirection direction, const void *bytes, int32_t count, const char *comment);
 // An event: a packet without bytes whose comment is the text.
 void CaptureEvent(const char *text);
 // What is buffered goes to the file.

@@ -199,6 +199,12 @@ void CaptureData(CaptureDirection direction, const void *bytes, int32_t count)
     PutPacket(direction, bytes, static_cast<uint32_t>(count), nullptr);
 }
 
+void CaptureDataNoted(CaptureDirection direction, const void *bytes, int32_t count, const char *comment)
+{
+    if (count <= 0) return;
+    PutPacket(direction, bytes, static_cast<uint32_t>(count), comment);
+}
+
 void CaptureEvent(const char *text) { PutPacket(CaptureNoDirection, nullptr, 0, text); }
 
 void CaptureFlush()

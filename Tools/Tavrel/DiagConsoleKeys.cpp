@@ -46,16 +46,11 @@ static bool KeyCommand(uint8_t key)
     }
 }
 
-void PollKeyboard()
+// A key read from the queue: its command, or the key sent to the controller.
+static void HandleKey(uint8_t key)
 {
-    if (!ConsoleKeyAvailable()) return;
     SetLocation(DiagConsoleModuleName, __LINE__);
-    uint8_t key = ConsoleGetKey();
-    RecordKeyCommand(key, false);
-    if (KeyCommand(key)) {
-        RecordKeyCommand(key, true);
-        return;
-    }
+    if (KeyCommand(key)) return;
     DynamicString keys = 0;
     StringAppendChar(&keys, key);
     if (key == 27) {
@@ -69,6 +64,17 @@ void PollKeyboard()
     }
     SendText(keys);
     StringRelease(&keys);
+}
+
+void PollKeyboard()
+{
+    if (!ConsoleKeyAvailable()) return;
+    uint8_t key = ConsoleGetKey();
+    // What crosses the line while a key is handled is marked as the key's
+    // in the recording.
+    RecordKeyBegin(key);
+    HandleKey(key);
+    RecordKeyEnd(key);
 }
 
 void SaveWindowGeometry()

@@ -82,17 +82,21 @@ void CloseRecording()
     CaptureClose();
 }
 
+// Above 0 while a key is handled.
+static int InKey = 0;
+static const char KeyMark[] = "key";
+
 void RecordReceived(const void *bytes, int32_t count)
 {
     if (!CaptureIsOpen()) return;
-    CaptureData(CaptureInbound, bytes, count);
+    CaptureDataNoted(CaptureInbound, bytes, count, InKey > 0 ? KeyMark : nullptr);
     CheckWrite();
 }
 
 void RecordSent(const void *bytes, int32_t count)
 {
     if (!CaptureIsOpen()) return;
-    CaptureData(CaptureOutbound, bytes, count);
+    CaptureDataNoted(CaptureOutbound, bytes, count, InKey > 0 ? KeyMark : nullptr);
     CheckWrite();
 }
 
@@ -121,7 +125,7 @@ static const char *KeyCommandName(uint8_t key)
     }
 }
 
-void RecordKeyCommand(uint8_t key, bool done)
+static void RecordKeyCommand(uint8_t key, bool done)
 {
     if (!CaptureIsOpen()) return;
     const char *name = KeyCommandName(key);
@@ -132,6 +136,18 @@ void RecordKeyCommand(uint8_t key, bool done)
     if (tool) StringAppend(&text, StringConstant(done ? " ended" : " started"));
     RecordEvent(StringText(text));
     StringRelease(&text);
+}
+
+void RecordKeyBegin(uint8_t key)
+{
+    RecordKeyCommand(key, false);
+    ++InKey;
+}
+
+void RecordKeyEnd(uint8_t key)
+{
+    if (InKey > 0) --InKey;
+    RecordKeyCommand(key, true);
 }
 
 int32_t ReadPort(CommPortHandle port, void *buffer, int32_t count)

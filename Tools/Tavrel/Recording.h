@@ -20,9 +20,13 @@ void CloseRecording();
 void RecordReceived(const void *bytes, int32_t count);
 void RecordSent(const void *bytes, int32_t count);
 void RecordEvent(const char *text);
-// A key command: before it runs (done false) and after (done true). Other
-// keys are not events (they are recorded as the bytes sent).
-void RecordKeyCommand(uint8_t key, bool done);
+// Around the handling of a key: a key command is an event (the comm-port
+// tools get one when they start and one when they end); every byte that
+// crosses the line meanwhile (a typed key, a request, a tool's packets) is
+// marked with the comment "key", so that a playback can tell it from what
+// the receive loop took and answered.
+void RecordKeyBegin(uint8_t key);
+void RecordKeyEnd(uint8_t key);
 
 // The port as the comm-port tools use it: ReadCommPort and WriteCommPort,
 // with what they moved recorded.

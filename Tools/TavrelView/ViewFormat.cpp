@@ -88,14 +88,21 @@ static std::string TimeColumn(ViewState *state, uint64_t time)
     return padded;
 }
 
+// A packet's comment, after its bytes.
+static std::string Note(const CaptureRecord *record)
+{
+    if (!record || !record->Comment) return "";
+    return "  # " + ViewEscape(reinterpret_cast<const uint8_t *>(record->Comment), record->CommentLength);
+}
+
 static void Line(ViewState *state, uint64_t time, const char *direction, const uint8_t *bytes, size_t count,
-                 std::string *out)
+                 std::string *out, const std::string &note = "")
 {
     std::string head = TimeColumn(state, time) + " " + direction + " ";
     if (!state->Options.Hex || count == 0) {
         *out += head;
         *out += ViewEscape(bytes, count);
-        *out += "\n";
+        *out += note + "\n";
         return;
     }
     std::string blank(head.size(), ' ');
@@ -112,7 +119,7 @@ static void Line(ViewState *state, uint64_t time, const char *direction, const u
                 *out += "   ";
             }
         }
-        *out += "|" + text + "|\n";
+        *out += "|" + text + "|" + (row == 0 ? note : "") + "\n";
     }
 }
 
@@ -176,14 +183,19 @@ void ViewRecord(ViewState *state, const CaptureReader *reader, const CaptureReco
     bool joining = o.SplitAtCR || o.GapMs > 0;
     if (record->Direction == CaptureInbound) {
         if (!o.ShowReceived) return;
-        if (joining) Joined(state, record, out);
-        else Line(state, record->Time, "RX", record->Bytes, record->Count, out);
+        // A packet with a comment (what a comm-port tool read) stays a line of its own.
+        if (joining && !record->Comment) {
+            Joined(state, record, out);
+            return;
+        }
+        EmitPending(state, out);
+        Line(state, record->Time, "RX", record->Bytes, record->Count, out, Note(record));
         return;
     }
     if (record->Direction == CaptureOutbound) {
         if (!o.ShowSent) return;
         EmitPending(state, out);
-        Line(state, record->Time, "TX", record->Bytes, record->Count, out);
+        Line(state, record->Time, "TX", record->Bytes, record->Count, out, Note(record));
         return;
     }
     if (!o.ShowEvents) return;

@@ -97,6 +97,9 @@ TEST_F(Capture, WhatIsWrittenReadsBackPacketForPacket)
     data(CaptureInbound, "abcd");
     CaptureData(CaptureInbound, "ignored", 0);  // nothing moved: no packet
     for (int i = 0; i < 40; ++i) data(i % 2 ? CaptureOutbound : CaptureInbound, std::string(4093 + i, char('A' + i % 26)));
+    FakeTime += 3;
+    CaptureDataNoted(CaptureOutbound, "k", 1, "key");
+    written.push_back(Packet{FakeTime, CaptureOutbound, "k", "key"});
     event("key command Ctrl+Q echo test started");
     event("");
     CaptureClose();
