@@ -91,6 +91,11 @@ def viewer_counts(path):
 
 
 def undated(name):
+    """The name without its date; a log's also without the port, which is
+    the simulator's pty of the moment."""
+    log = re.match(r'^\S+ \d{4}-\d{2}-\d{2} (\d{3}\.log)$', name)
+    if log:
+        return 'PORT DATE ' + log.group(1)
     return re.sub(r'\d{4}-\d{2}-\d{2}', 'DATE', name)
 
 
@@ -227,6 +232,10 @@ class Recording(e2e.TavrelTestCase):
         port.send(b'before loss\r\n')
         run.wait_screen('before loss')
         run.wait_log(b'before loss\r\n', timeout=30)
+        # On disk once the line is quiet, as the log is, while Tavrel runs.
+        capture = run.data_path(run.log_name()[:-4] + '.pcapng')
+        e2e.wait_for(lambda: b''.join(p[1] for p in tshark_packets(capture) if p[0] == 1)
+                     == flood + b'before loss\r\n', 20, 0.5, 'the recording on disk')
         port.unplug()
         run.wait_screen(re.compile(r'<<< Waiting for comm port to be ready >>>\.'))
         port.plug()
@@ -238,7 +247,6 @@ class Recording(e2e.TavrelTestCase):
         run.keys('ctrl+Break')
         self.assertEqual(run.wait_exit(), 1)
 
-        capture = run.data_path(run.log_name()[:-4] + '.pcapng')
         packets = tshark_packets(capture)
         received = b''.join(p[1] for p in packets if p[0] == 1)
         self.assertEqual(received, flood + b'before loss\r\nafter\r\n')
@@ -249,6 +257,25 @@ class Recording(e2e.TavrelTestCase):
                                   'session ended'])
         result = subprocess.run([VIEW, capture], capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_capture_file_that_cannot_be_made(self):
+        # A folder where the capture file would go: one line, and the session
+        # goes on (logged, keys sent) without a recording.
+        port = self.new_port()
+        folder = os.path.join(self.cwd, 'Tavrel')
+        os.makedirs(os.path.join(folder, '%s %s 000.pcapng' % (os.path.basename(port.path),
+                                                                time.strftime('%Y-%m-%d'))))
+        run = self.start('-r', port=port)
+        run.wait_screen('Cannot record the session: ')
+        port.send(b'still here\r\n')
+        run.wait_screen('still here')
+        run.keys('k')
+        port.expect(b'k')
+        run.close_window()
+        self.assertEqual(run.wait_exit(), 1)
+        self.assertEqual(run.log(), b'still here\r\n')
+        lines = [line for line in run.program_output(None).splitlines() if 'Cannot record' in line]
+        self.assertLessEqual(len(lines), 1)
 
 
 if __name__ == '__main__':
