@@ -31,7 +31,8 @@ static uint32_t Get32(const CaptureReader *reader, const uint8_t *at)
 
 static int Fail(CaptureReader *reader, const char *why)
 {
-    std::snprintf(reader->Error, sizeof reader->Error, "damaged recording at byte %zu: %s", reader->Position, why);
+    std::snprintf(reader->Error, sizeof reader->Error, "damaged recording at byte %llu: %s",
+                  static_cast<unsigned long long>(reader->Position), why);
     reader->Position = reader->Size;  // nothing more is read
     return -1;
 }

@@ -133,10 +133,8 @@ void PlaybackCompareEnd(PlaybackCompare *compare, std::vector<std::string> *repo
     if (compare->packet >= expect.size()) return;
     const PlaybackPacket &packet = expect[compare->packet];
     size_t missing = expect.size() - compare->packet;
-    char count[32];
-    std::snprintf(count, sizeof count, "%zu", missing);
     Report(compare, reports,
-           "Tavrel did not send what the recording has from " + Seconds(packet.time) + " on (" + count +
+           "Tavrel did not send what the recording has from " + Seconds(packet.time) + " on (" + std::to_string(missing) +
                " packets): \"" + Shown(packet.bytes.substr(compare->offset)) + "\"");
     compare->packet = expect.size();
     compare->offset = 0;
@@ -194,9 +192,10 @@ int PlaybackRun(const char *path, double speed)
     }
     unsigned long long bytes = 0;
     for (const PlaybackPacket &p : plan.send) bytes += p.bytes.size();
-    SimReport("playing %s: %zu packets (%llu bytes) to send, %zu of Tavrel's to compare; not played: %u packets "
+    SimReport("playing %s: %llu packets (%llu bytes) to send, %llu of Tavrel's to compare; not played: %u packets "
               "a comm-port tool read, %u sent for keys",
-              path, plan.send.size(), bytes, plan.expect.size(), plan.skippedReceived, plan.skippedSent);
+              path, static_cast<unsigned long long>(plan.send.size()), bytes,
+              static_cast<unsigned long long>(plan.expect.size()), plan.skippedReceived, plan.skippedSent);
 
     while (!LinkPeerPresent()) {
         if (PlatSimStopRequested()) return 0;
@@ -239,7 +238,8 @@ int PlaybackRun(const char *path, double speed)
     }
     PlaybackCompareEnd(&Compare, &reports);
     Flush(&reports);
-    SimReport("playback done: %zu packets sent, %u differences", plan.send.size(), Compare.differences);
+    SimReport("playback done: %llu packets sent, %u differences", static_cast<unsigned long long>(plan.send.size()),
+              Compare.differences);
     while (!PlatSimStopRequested()) {
         Listen(&reports);
         PlatSleepMs(20);
