@@ -21,10 +21,16 @@ CASES = {
 }
 
 
+def windows_path(path):
+    """The path as the Windows program sees it under wine."""
+    return subprocess.run(['winepath', '-w', path], capture_output=True, text=True, timeout=120).stdout.strip()
+
+
 def run(program, arguments):
     command = [program] + arguments
     if os.environ.get('TAVREL_VIEW_WINE'):
-        command = [shutil.which('wine64') or shutil.which('wine')] + command
+        command = [shutil.which('wine64') or shutil.which('wine'), program] + \
+            [windows_path(a) if os.path.isabs(a) else a for a in arguments]
     result = subprocess.run(command, capture_output=True, timeout=240)
     # The Windows program's standard output is in text mode.
     return result.returncode, result.stdout.replace(b'\r\n', b'\n'), result.stderr
