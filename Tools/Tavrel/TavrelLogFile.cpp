@@ -51,22 +51,13 @@ static bool OldLogFile(const DateTimeRecord *now, DynamicString fileName, Dynami
     return difference > 1 || difference < 0;
 }
 
-static bool LogOrCapture(DynamicString fileName)
-{
-    DynamicString extension = GetExtension(fileName);
-    DynamicString upper = UpperCase(extension);
-    bool wanted = StringCompare(upper, StringConstant("LOG")) == 0 || StringCompare(upper, StringConstant("PCAPNG")) == 0;
-    StringRelease(&upper);
-    StringRelease(&extension);
-    return wanted;
-}
-
-// One pass: the name of the first file to delete (0 when none).
-static DynamicString ChooseOldLog(const DateTimeRecord *now, DynamicString baseName)
+// One pass over the files of one kind (suffix " 20*.log", or " 20*.pcapng"
+// for the capture files recorded beside the logs): the name of the first
+// file to delete (0 when none).
+static DynamicString ChooseOldLog(const DateTimeRecord *now, DynamicString baseName, const char *suffix)
 {
     SetLocation(TavrelModuleName, __LINE__);
-    // Logs and the capture files recorded beside them.
-    DynamicString pattern = StringConcat(baseName, StringConstant(" 20*"));
+    DynamicString pattern = StringConcat(baseName, StringConstant(suffix));
     DynamicString path = DataFolderPath(pattern);
     DirHandle *scan = OpenDir(path);
     StringRelease(&path);
@@ -86,7 +77,6 @@ static DynamicString ChooseOldLog(const DateTimeRecord *now, DynamicString baseN
     DirEntry entry{};
     while (ReadDir(scan, &entry)) {
         if (entry.Attributes & (DirAttrDirectory | DirAttrHidden | DirAttrSystem)) continue;
-        if (!LogOrCapture(entry.Name)) continue;
         if (OldLogFile(now, entry.Name, yearPrefix, monthPrefix)) {
             StringAssign(&chosen, entry.Name);
             break;
@@ -105,7 +95,11 @@ void CleanUpOldLogs(const DateTimeRecord *now, DynamicString baseName)
     SetLocation(TavrelModuleName, __LINE__);
     if (now->day > 21) {
         for (;;) {
-            DynamicString fileName = ChooseOldLog(now, baseName);
+            DynamicString fileName = ChooseOldLog(now, baseName, " 20*.log");
+            if (StringLength(fileName) == 0) {
+                StringRelease(&fileName);
+                fileName = ChooseOldLog(now, baseName, " 20*.pcapng");
+            }
             if (StringLength(fileName) == 0) break;
             DynamicString path = DataFolderPath(fileName);
             SioPutText(&ConsoleOut, "\r\n");
