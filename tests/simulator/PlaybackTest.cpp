@@ -40,8 +40,11 @@ std::vector<uint8_t> Recording()
     at(50), CaptureEvent("session ended");
     CaptureClose();
     CaptureClock = nullptr;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> data;
+    {
+        std::ifstream in(path, std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), {});
+    }
     fs::remove(path);
     return data;
 }
