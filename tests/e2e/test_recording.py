@@ -5,7 +5,9 @@ echo test, is recorded; tshark reads the capture file and its counts agree
 with the viewer's; the bytes each way are what crossed the line; played
 back by the simulator into a fresh Tavrel (without -R) the recording gives
 a data folder equal byte for byte to the first, apart from the date in the
-names. A recording through a flood, a port loss and Ctrl+Break is whole."""
+names. A recording through a flood, a port loss and Ctrl+Break is whole.
+The Windows program records a session and says when it cannot."""
+# e2e: wine
 import os
 import re
 import select
@@ -108,12 +110,11 @@ def folder_contents(folder, skip=('.pcapng',)):
     return contents
 
 
-@e2e.native_only
 class Recording(e2e.TavrelTestCase):
 
     def setUp(self):
         super().setUp()
-        if not os.path.exists(SIM) or not os.path.exists(VIEW):
+        if not e2e.WINE and (not os.path.exists(SIM) or not os.path.exists(VIEW)):
             self.skipTest('TAVREL_E2E_SIM and TAVREL_E2E_VIEW do not name the built programs')
         if not TSHARK:
             self.skipTest('tshark is not installed (scripts/setup.sh installs it)')
@@ -124,6 +125,7 @@ class Recording(e2e.TavrelTestCase):
         run.keys('Return')
         sim.wait_for(report)
 
+    @e2e.native_only
     def test_session_recorded_read_and_played_back(self):
         sim = Simulator(self, '--quiet')
         run = self.start(args=['-R', sim.device], port=self.new_port())
@@ -224,6 +226,7 @@ class Recording(e2e.TavrelTestCase):
         for name in first:
             self.assertTrue(second[name] == first[name], '%s differs after the playback' % name)
 
+    @e2e.native_only
     def test_recording_whole_through_flood_port_loss_and_ctrl_break(self):
         port = self.new_port(linked=True)
         run = self.start('-R', port=port)
@@ -258,14 +261,36 @@ class Recording(e2e.TavrelTestCase):
         result = subprocess.run([VIEW, capture], capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
 
+    def test_session_recorded(self):
+        run = self.start('/R')
+        run.wait_screen('Capture file: ')
+        run.port.send(b'one\r\n\x1b[32mtwo\x1b[0m\r\n')
+        run.wait_screen('two')
+        run.keys('k')
+        run.port.expect(b'k')
+        run.port.send(b'three\r\n')
+        run.wait_screen('three')
+        run.close_window()
+        self.assertEqual(run.wait_exit(), 1)
+        name = run.log_name()[:-4] + '.pcapng'
+        self.assertEqual(run.data_files(), sorted([run.log_name(), name]))
+        packets = tshark_packets(run.data_path(name))
+        self.assertEqual(b''.join(p[1] for p in packets if p[0] == 1), b'one\r\n\x1b[32mtwo\x1b[0m\r\nthree\r\n')
+        self.assertEqual([(p[1], p[2]) for p in packets if p[0] == 2], [(b'k', 'key')])
+        self.assertEqual([p[2] for p in packets if p[0] == 0], ['port opened', 'session ended'])
+        # The log leaves out the byte after each ESC; the recording has it.
+        self.assertEqual(run.log(), b'one\r\n\x1b32mtwo\x1b0m\r\nthree\r\n')
+
     def test_capture_file_that_cannot_be_made(self):
         # A folder where the capture file would go: one line, and the session
         # goes on (logged, keys sent) without a recording.
         port = self.new_port()
+        number = self.com_number()
+        env = self.publish(port, number)
+        prefix = ('COM%d' % number) if e2e.WINE else os.path.basename(port.path)
         folder = os.path.join(self.cwd, 'Tavrel')
-        os.makedirs(os.path.join(folder, '%s %s 000.pcapng' % (os.path.basename(port.path),
-                                                                time.strftime('%Y-%m-%d'))))
-        run = self.start('-r', port=port)
+        os.makedirs(os.path.join(folder, '%s %s 000.pcapng' % (prefix, time.strftime('%Y-%m-%d'))))
+        run = self.start(args=['-r', str(number) if e2e.WINE else port.path], port=port, env=env)
         run.wait_screen('Cannot record the session: ')
         port.send(b'still here\r\n')
         run.wait_screen('still here')
