@@ -21,6 +21,7 @@ HELP = [
     '-t<n>        set title',
     '-c<n>        set text colour, default is FFFFFFFF',
     '-k<n>        set background colour, default is 00000000',
+    '-r           Record the session in a capture file (.pcapng) beside the log',
     '',
     'port: 1, 2, 3, ...',
     'port: or the path of a device, such as /dev/ttyUSB0',
