@@ -2,7 +2,7 @@
 """tavrelview's output for the fixed recording session.pcapng, compared
 with the golden texts in golden/ (one per set of options), and a damaged
 copy of the recording: what comes before the damage, then a message and
-status 1. With --update the golden texts are rewritten (look at the diff).
+status 1; options it does not know and a missing file: status 2. With --update the golden texts are rewritten (look at the diff).
 Usage: check_golden.py PROGRAM [--update]"""
 import os
 import shutil
@@ -72,6 +72,16 @@ def main():
         print('FAIL damaged: status %d, stderr %r\n%s' % (status, err, out.decode(errors='replace')))
     else:
         print('ok   damaged')
+    # Options it does not know and a file it cannot read: the usage or a
+    # reason on standard error, status 2, nothing on standard output.
+    for arguments in (['-t', 'later', RECORDING], ['-g', '0', RECORDING], ['-d', 'both', RECORDING], ['-z', RECORDING],
+                      [], [os.path.join(HERE, 'no such recording.pcapng')]):
+        status, out, err = run(program, arguments)
+        if status != 2 or out or not err:
+            failures += 1
+            print('FAIL %s: status %d, stdout %r, stderr %r' % (' '.join(arguments), status, out[:200], err[:200]))
+        else:
+            print('ok   refused: %s' % ' '.join(os.path.basename(a) for a in arguments))
     sys.exit(1 if failures else 0)
 
 
