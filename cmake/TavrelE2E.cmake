@@ -26,6 +26,15 @@ else()
 endif()
 set(TAVREL_E2E_DISPLAY_BASE ${default_base} CACHE STRING "First X display number of the end-to-end tests")
 
+# The simulator and the recording viewer, for the tests that use them.
+if(WIN32)
+  set(e2e_sim TavrelSim)
+  set(e2e_view TavrelView)
+else()
+  set(e2e_sim tavrelsim)
+  set(e2e_view tavrelview)
+endif()
+
 file(GLOB e2e_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
 list(SORT e2e_files)
 set(index 0)
@@ -41,6 +50,8 @@ foreach(file IN LISTS e2e_files)
   math(EXPR com "40 + 10 * ${index}")
   set(environment
       "TAVREL_E2E_PROGRAM=$<TARGET_FILE:tavrel>"
+      "TAVREL_E2E_SIM=$<TARGET_FILE:${e2e_sim}>"
+      "TAVREL_E2E_VIEW=$<TARGET_FILE:${e2e_view}>"
       "TAVREL_E2E_DISPLAY=${display}"
       "TAVREL_E2E_COM=${com}"
       "TAVREL_E2E_SHOTS=${CMAKE_BINARY_DIR}/e2e-screenshots")

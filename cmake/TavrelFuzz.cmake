@@ -27,3 +27,7 @@ foreach(name receive_fuzz screenshot_fuzz state_fuzz base64_fuzz)
   tavrel_add_fuzzer(${name} ${fuzz_dir}/${name}.cpp)
   target_link_libraries(${name} PRIVATE tavrel_fuzz_support tavrel_app)
 endforeach()
+
+# The capture reader, shown through the viewer's formatting.
+tavrel_add_fuzzer(capture_fuzz ${fuzz_dir}/capture_fuzz.cpp)
+target_link_libraries(capture_fuzz PRIVATE tavrel_fuzz_support tavrel_app tavrelview_modules)

@@ -69,6 +69,11 @@ SEEDS = {
     },
 }
 
+# The capture reader: the viewer's fixed recording, whole and cut inside a block.
+with open(os.path.join(HERE, "..", "tests", "view", "session.pcapng"), "rb") as f:
+    RECORDING = f.read()
+SEEDS["capture"] = {"session": RECORDING, "cut": RECORDING[:200]}
+
 for driver, seeds in SEEDS.items():
     folder = os.path.join(HERE, "corpus", driver)
     os.makedirs(folder, exist_ok=True)

@@ -14,12 +14,16 @@ CR LF, each line numbered), written into the master side of a fresh pty as
 fast as the pty takes it, in blocking 64 KiB writes, by a thread of this
 script. The clock starts just before the first byte is written. Every reader
 is started first and given a moment to settle; rounds alternate between the
-readers (Tavrel, alacritty, xterm, picocom without a window, cat), and each
-rate is the median of the rounds: megabytes (10^6 bytes) over seconds.
+readers (Tavrel, Tavrel -R, alacritty, xterm, picocom without a window, cat),
+and each rate is the median of the rounds: megabytes (10^6 bytes) over
+seconds.
   - Tavrel: `tavrel /dev/pts/N` in a fresh working folder, its window shown
     on the display. The clock stops when the log file (Tavrel/<port> <date>
     NNN.log) holds the whole stream; the log is then compared with the
     stream byte for byte.
+  - Tavrel recording: the same with -R; after the round the received
+    packets of the capture file beside the log are compared with the stream
+    too. Its rate as a share of the rate without recording (target 90%).
   - picocom in alacritty / in xterm (150 x 60 cells both): picocom
     --logfile in the terminal window. picocom writes each block it reads to
     its log file just before it writes the same block to the terminal, and
@@ -65,6 +69,7 @@ import select
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -296,6 +301,32 @@ class Runner:
             return False
         return True
 
+    def check_recording(self, path):
+        """The received packets of Tavrel's recording hold the stream."""
+        try:
+            with open(path, 'rb') as f:
+                data = f.read()
+        except OSError:
+            self.problems.append('Tavrel -R: no capture file')
+            return False
+        received, at = [], 0
+        while at + 12 <= len(data):
+            kind, length = struct.unpack_from('<II', data, at)
+            if length < 12:
+                break
+            if kind == 6:
+                count = struct.unpack_from('<I', data, at + 20)[0]
+                body = data[at + 28:at + 28 + count]
+                options = data[at + 28 + (count + 3) // 4 * 4:at + length - 4]
+                if len(options) >= 8 and struct.unpack_from('<HHI', options)[0] == 2 \
+                        and struct.unpack_from('<HHI', options)[2] & 3 == 1:
+                    received.append(body)
+            at += length
+        if b''.join(received) != self.stream:
+            self.problems.append('Tavrel -R: the recording differs from the stream')
+            return False
+        return True
+
     def xdotool(self, *arguments):
         result = subprocess.run(('xdotool',) + tuple(str(a) for a in arguments), env=self.env,
                                 capture_output=True, text=True, timeout=15)
@@ -332,10 +363,10 @@ class Runner:
             return process, window
         return process, None
 
-    def round_tavrel(self):
+    def round_tavrel(self, record=False):
         folder = self.fresh_dir()
         pty = Pty()
-        process, window = self.start_tavrel_window(folder, [pty.path])
+        process, window = self.start_tavrel_window(folder, (['-R'] if record else []) + [pty.path])
         try:
             log = wait_for(lambda: glob.glob(os.path.join(folder, 'Tavrel', '*.log')), 15)
             if not log or not window or process.poll() is not None:
@@ -354,6 +385,8 @@ class Runner:
                 self.problems.append('Tavrel: the log did not fill within %d s' % self.timeout)
                 return None
             stop_process(process)
+            if record and not self.check_recording(log[:-4] + '.pcapng'):
+                return None
             return seconds if self.check_log('Tavrel', log) else None
         finally:
             stop_process(process)
@@ -600,6 +633,7 @@ def main():
     load_before = os.getloadavg()[0]
     readers = [
         ('Tavrel (window, log)', runner.round_tavrel),
+        ('Tavrel recording (-R)', lambda: runner.round_tavrel(record=True)),
         ('picocom in alacritty', lambda: runner.round_picocom_terminal('alacritty')),
         ('picocom in xterm 150x60', lambda: runner.round_picocom_terminal('xterm')),
         ('picocom, output thrown away', runner.round_picocom_discard),
@@ -625,7 +659,11 @@ def main():
                   (len(runner.stream) / MB, args.rounds), '', ''))
     for name, _ in readers:
         ratio = ''
-        if name != 'Tavrel (window, log)' and tavrel and rates[name]:
+        if name == 'Tavrel recording (-R)' and tavrel and rates[name]:
+            share = rates[name] / tavrel
+            ratio = '%.0f%% of the rate without (target >= 90%%): %s' % (
+                100 * share, 'ok' if share >= 0.9 else 'MISSES TARGET')
+        elif name != 'Tavrel (window, log)' and tavrel and rates[name]:
             ratio = 'Tavrel %.2fx' % (tavrel / rates[name])
         rounds = ' '.join('%.2f' % s if s else '-' for s in times[name])
         table.append(('  ' + name, format_rate(rates[name]), ratio + ('  (rounds, s: %s)' % rounds)))

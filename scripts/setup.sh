@@ -10,6 +10,7 @@ packages=(
   xvfb openbox xdotool xclip x11-utils imagemagick socat python3 faketime
   clang libclang-rt-14-dev
   nsis lintian man-db dpkg-dev
+  tshark
 )
 
 missing=()

@@ -3,6 +3,7 @@
 // keyboard, the window geometry, the port yielded to Corlift while its lock
 // file exists, and the port reopened after it failed.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/OS.h"
@@ -43,6 +44,7 @@ static void YieldToCorlift()
     PortHandle = InvalidCommPort;
     Put("\r\n");
     Put("<<< paused while Corlift uses comm port >>>");
+    RecordEvent("port closed: paused while Corlift uses it");
     // The line is quiet for as long as the pause lasts.
     FlushFiles();
     while (FileExists(LockFileName)) {
@@ -53,7 +55,10 @@ static void YieldToCorlift()
     Put("\r\n");
     for (int attempt = 1;; ++attempt) {
         PortHandle = OpenPort();
-        if (PortHandle != InvalidCommPort) return;
+        if (PortHandle != InvalidCommPort) {
+            RecordEvent("port reopened after the pause");
+            return;
+        }
         if (attempt == ReopenAttempts) {
             DynamicString text = LastErrorText();
             FatalErrorPrompt(text);
@@ -70,6 +75,7 @@ static void WaitForPort()
     PortHandle = InvalidCommPort;
     Put("\r\n");
     Put("<<< Waiting for comm port to be ready >>>");
+    RecordEvent("port lost: waiting for it to be ready");
     FlushFiles();
     for (;;) {
         PortHandle = OpenPort();
@@ -79,6 +85,7 @@ static void WaitForPort()
     }
     Put("\r\n");
     Put("<<< Comm port ready >>>");
+    RecordEvent("port reopened");
     Put("\r\n");
 }
 
@@ -98,6 +105,7 @@ static void Refill()
             KeyQueueWait(QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs);
         } else {
             QuietReads = 0;
+            RecordReceived(ReceiveBuffer, ReceiveCount);
         }
         if (KeyQueueHasByte()) QuietReads = 0;
         ServiceWindow();

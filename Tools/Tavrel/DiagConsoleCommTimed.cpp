@@ -1,6 +1,7 @@
 // Port transfers with a time limit, and the report of a port error the
 // comm-port tools show.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/Win32.h"
@@ -29,7 +30,7 @@ int32_t ReadCommTimed(CommPortHandle port, void *buffer, int32_t count, uint32_t
     uint32_t start = MicroClock();
     int32_t done = 0;
     while (done < count && MicroClock() - start < limitMs * 1000u) {
-        int32_t n = ReadCommPort(port, bytes + done, count - done);
+        int32_t n = ReadPort(port, bytes + done, count - done);
         if (n < 0) {
             ReportCommError("<<< failed to read data from comm port >>> ");
             return -1;
@@ -47,7 +48,7 @@ int32_t WriteCommTimed(CommPortHandle port, const void *buffer, int32_t count, u
     uint32_t start = MicroClock();
     int32_t done = 0;
     while (done < count && MicroClock() - start < limitMs * 1000u) {
-        int32_t n = WriteCommPort(port, bytes + done, count - done);
+        int32_t n = WritePort(port, bytes + done, count - done);
         if (n < 0) {
             ReportCommError("<<< failed to write data from comm port >>> ");
             return -1;

@@ -4,6 +4,7 @@
 // the engineer gives. The key that stops the server stays queued: the key
 // handling takes it next.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "platform/Platform.h"
@@ -22,7 +23,7 @@ static int32_t CollectPacket(uint8_t *Buff, int32_t n, uint32_t gapUs)
 {
     uint32_t last = MicroClock();
     while (MicroClock() - last < gapUs) {
-        int32_t m = ReadCommPort(PortHandle, Buff + n, CommTestBufferSize - n);
+        int32_t m = ReadPort(PortHandle, Buff + n, CommTestBufferSize - n);
         if (m < 0) {
             ReportCommError("<<< failed to read data from comm port >>> ");
             break;
@@ -46,7 +47,7 @@ static void SendBack(const uint8_t *Buff, int32_t n)
             Put("<<< comm port transmit timeout >>>");
             return;
         }
-        int32_t w = WriteCommPort(PortHandle, Buff + sent, n - sent);
+        int32_t w = WritePort(PortHandle, Buff + sent, n - sent);
         if (w < 0) {
             ReportCommError("<<< failed to write data to comm port >>> ");
             return;
@@ -75,7 +76,7 @@ void EchoServer()
     Put("\r\n");
 
     while (!ConsoleKeyAvailable()) {
-        int32_t n = ReadCommPort(PortHandle, Buff, CommTestBufferSize);
+        int32_t n = ReadPort(PortHandle, Buff, CommTestBufferSize);
         if (n < 0) {
             ReportCommError("<<< failed to read data from comm port >>> ");
             break;
@@ -95,6 +96,6 @@ void EchoServer()
     PutResuming();
     uint32_t start = MicroClock();
     while (MicroClock() - start < DrainUs) {
-        if (ReadCommPort(PortHandle, Buff, CommTestBufferSize) <= 0) PlatSleepMs(DrainSleepMs);
+        if (ReadPort(PortHandle, Buff, CommTestBufferSize) <= 0) PlatSleepMs(DrainSleepMs);
     }
 }

@@ -3,6 +3,7 @@
 // Also the window geometry remembered per port, and the exit hook that
 // closes the files when the program ends inside the receive loop.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/Win32.h"
@@ -45,11 +46,10 @@ static bool KeyCommand(uint8_t key)
     }
 }
 
-void PollKeyboard()
+// A key read from the queue: its command, or the key sent to the controller.
+static void HandleKey(uint8_t key)
 {
-    if (!ConsoleKeyAvailable()) return;
     SetLocation(DiagConsoleModuleName, __LINE__);
-    uint8_t key = ConsoleGetKey();
     if (KeyCommand(key)) return;
     DynamicString keys = 0;
     StringAppendChar(&keys, key);
@@ -64,6 +64,17 @@ void PollKeyboard()
     }
     SendText(keys);
     StringRelease(&keys);
+}
+
+void PollKeyboard()
+{
+    if (!ConsoleKeyAvailable()) return;
+    uint8_t key = ConsoleGetKey();
+    // What crosses the line while a key is handled is marked as the key's
+    // in the recording.
+    RecordKeyBegin(key);
+    HandleKey(key);
+    RecordKeyEnd(key);
 }
 
 void SaveWindowGeometry()

@@ -2,6 +2,7 @@
 // and checked against its CRC. A frame ends when the line has been quiet for
 // 1.5 ms, or when it has filled the frame buffer.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "libGeneric/CRC16.h"
@@ -41,7 +42,7 @@ static int32_t CollectFrame(uint8_t *RecvBuff, bool *stopped)
     uint32_t last = MicroClock();
     while (!*stopped && count < ModbusFrameSize && !ConsoleKeyAvailable()) {
         if (MicroClock() - last > ModbusFrameGapUs) break;
-        int32_t n = ReadCommPort(PortHandle, RecvBuff + count, ModbusFrameSize - count);
+        int32_t n = ReadPort(PortHandle, RecvBuff + count, ModbusFrameSize - count);
         if (n < 0) {
             ReportCommError("<<< failed to read data from comm port >>> ");
             *stopped = true;

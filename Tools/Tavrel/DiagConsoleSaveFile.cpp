@@ -2,6 +2,7 @@
 // controller's line and escape commands or by Ctrl+L. At most one is open.
 #include "Tools/Tavrel/DataFolder.h"
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/Tavrel.h"
 
 #include "libGeneric/StringUtility.h"
@@ -79,10 +80,12 @@ void CloseFilesQuietly()
         FileClose(&SaveFile);
     }
     FileClose(&LogFile);
+    CloseRecording();
 }
 
 void FlushFiles()
 {
     if (LogFile) FileFlush(&LogFile);
     if (SaveFileOpen) FileFlush(&SaveFile);
+    FlushRecording();
 }

@@ -1,5 +1,6 @@
 // Text to the controller: keys, requests and replies.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "platform/Platform.h"
@@ -15,7 +16,7 @@ void SendText(DynamicString text)
     int32_t left = StringLength(text);
     uint32_t lastProgress = MicroClock();
     while (left > 0) {
-        int32_t written = WriteCommPort(PortHandle, bytes, left);
+        int32_t written = WritePort(PortHandle, bytes, left);
         if (written < 0) break;  // a closed or failed port: the text is lost
         if (written > 0) {
             bytes += written;

@@ -1,6 +1,7 @@
 // The speed test (Ctrl+W): counts what arrives in each second and shows it
 // as Kbytes per second until a key is pressed.
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 
 #include "Tools/Tavrel/Tavrel.h"
 #include "platform/Platform.h"
@@ -36,7 +37,7 @@ void SpeedTest()
         // The line is polled without a pause: a sleep would only let the
         // driver's queue fill up.
         while (PlatTickCount() - t0 < SecondMs && !ConsoleKeyAvailable()) {
-            int32_t n = ReadCommPort(PortHandle, RecvBuff, CommTestBufferSize);
+            int32_t n = ReadPort(PortHandle, RecvBuff, CommTestBufferSize);
             if (n < 0) {
                 ReportCommError("<<< failed to read data from comm port >>> ");
                 stopped = true;

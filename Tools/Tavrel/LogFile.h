@@ -7,6 +7,7 @@
 // "2024-05-23" for the date (the caller releases it).
 DynamicString DateText(const DateTimeRecord *now);
 // From the 22nd day of the month on: deletes this port's log files
-// (baseName, " 20*.log") of months before the last one, one console line
+// (baseName, " 20*.log") and the capture files beside them
+// (" 20*.pcapng") of months before the last one, one console line
 // each. A file that cannot be deleted ends the clean-up.
 void CleanUpOldLogs(const DateTimeRecord *now, DynamicString baseName);

@@ -5,6 +5,7 @@
 #include "Tools/Tavrel/Tavrel.h"
 
 #include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/Win32.h"
 #include "ZemriSub/ValueHelpers.h"
@@ -59,6 +60,7 @@ static const char *const HelpLines[] = {
     "-c<n>        set text colour, default is FFFFFFFF",
     "-k<n>        set background colour, default is 00000000",
     "-l           List the serial ports (also --list)",
+    "-r           Record the session in a capture file (.pcapng) beside the log",
     "",
     "port: 1, 2, 3, ...",
     nullptr,  // the platform's line about device paths, when it has one
@@ -258,12 +260,14 @@ static bool TakesValue(uint8_t letter)
     return letter == 'B' || letter == 'P' || letter == 'S' || letter == 'T' || letter == 'C' || letter == 'K';
 }
 
-// Option letters that take no value.
-static bool IsFlag(uint8_t letter) { return letter == 'L'; }
+// Option letters that take no value: the letters after one are options too
+// ("-rb9600").
+static bool IsFlag(uint8_t letter) { return letter == 'L' || letter == 'R'; }
 
 static void TakeFlag(uint8_t letter)
 {
     if (letter == 'L') ListRequested = true;
+    if (letter == 'R') RecordSession = 1;
 }
 
 // The list option as Linux users write it.

@@ -4,6 +4,7 @@
 // stay).
 #include "Tools/Tavrel/DataFolder.h"
 #include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/Tavrel.h"
 
 #include "ZemriSub/OS.h"
@@ -50,11 +51,13 @@ static bool OldLogFile(const DateTimeRecord *now, DynamicString fileName, Dynami
     return difference > 1 || difference < 0;
 }
 
-// One pass: the name of the first file to delete (0 when none).
-static DynamicString ChooseOldLog(const DateTimeRecord *now, DynamicString baseName)
+// One pass over the files of one kind (suffix " 20*.log", or " 20*.pcapng"
+// for the capture files recorded beside the logs): the name of the first
+// file to delete (0 when none).
+static DynamicString ChooseOldLog(const DateTimeRecord *now, DynamicString baseName, const char *suffix)
 {
     SetLocation(TavrelModuleName, __LINE__);
-    DynamicString pattern = StringConcat(baseName, StringConstant(" 20*.log"));
+    DynamicString pattern = StringConcat(baseName, StringConstant(suffix));
     DynamicString path = DataFolderPath(pattern);
     DirHandle *scan = OpenDir(path);
     StringRelease(&path);
@@ -92,7 +95,11 @@ void CleanUpOldLogs(const DateTimeRecord *now, DynamicString baseName)
     SetLocation(TavrelModuleName, __LINE__);
     if (now->day > 21) {
         for (;;) {
-            DynamicString fileName = ChooseOldLog(now, baseName);
+            DynamicString fileName = ChooseOldLog(now, baseName, " 20*.log");
+            if (StringLength(fileName) == 0) {
+                StringRelease(&fileName);
+                fileName = ChooseOldLog(now, baseName, " 20*.pcapng");
+            }
             if (StringLength(fileName) == 0) break;
             DynamicString path = DataFolderPath(fileName);
             SioPutText(&ConsoleOut, "\r\n");
@@ -142,4 +149,5 @@ void SetUpLogFile()
 
     int16_t error = FileCreateString(&LogFile, LogFileName);
     if (error != 0) FatalSystemError(error);
+    OpenRecording(LogFileName);
 }

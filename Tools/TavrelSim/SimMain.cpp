@@ -14,6 +14,7 @@
 #include "SimLink.h"
 #include "SimModes.h"
 #include "SimPeers.h"
+#include "SimPlayback.h"
 #include "SimScale.h"
 #include "SimTrace.h"
 #include "ZemriSub/DynamicStrings.h"
@@ -33,6 +34,8 @@ struct SimOptions {
     std::vector<std::string> modes;     // --mode lines, run at start
     std::vector<std::string> commands;  // --do lines, run at each connection
     bool banner;
+    const char *play;  // a recording to play back instead of being a controller
+    double speed;      // of the playback: 1 as recorded, 0 as fast as the line takes it
 };
 
 static void Usage()
@@ -56,6 +59,10 @@ static void Usage()
         "  --echo, --echo-client, --send RATE, --modbus\n"
         "                     short for --mode echo, echotest, send RATE, modbus\n"
         "  --do \"LINE\"        run a menu command each time Tavrel opens the line\n"
+        "  --play FILE        play back a recording of Tavrel -R: send the controller's\n"
+        "                     side with its gaps, report where Tavrel's answers differ\n"
+        "  --speed X          playback X times as fast (1); max: as fast as the line\n"
+        "                     takes it\n"
         "  --help             this text\n"
         "Typed into Tavrel (lines ended by Enter): help shows the commands.\n");
 }
@@ -126,6 +133,19 @@ static bool ParseOptions(int argc, char **argv, SimOptions *options)
             options->modes.push_back(std::string("send ") + argv[++i]);
         } else if (a == "--modbus") {
             options->modes.push_back("modbus");
+        } else if (a == "--play") {
+            if (!needs("a recording")) return false;
+            options->play = argv[++i];
+        } else if (a == "--speed") {
+            if (!needs("a factor or max")) return false;
+            std::string value = argv[++i];
+            char *end = nullptr;
+            double speed = value == "max" ? 0 : strtod(value.c_str(), &end);
+            if (value != "max" && (!end || *end || !(speed > 0) || speed > 1e6)) {
+                SimReport("--speed needs a factor above 0 or max, not %s", value.c_str());
+                return false;
+            }
+            options->speed = speed;
         } else if (a == "--do") {
             if (!needs("a command line")) return false;
             options->commands.push_back(argv[++i]);
@@ -173,9 +193,14 @@ int main(int argc, char **argv)
     StringHeapCreate();
     ClockInit();
     PlatSimStopInstall();
-    SimOptions options{false, 0, 115200, 2, nullptr, {}, {}, true};
+    SimOptions options{false, 0, 115200, 2, nullptr, {}, {}, true, nullptr, 1.0};
     if (!ParseOptions(argc, argv, &options)) return 2;
     if (!OpenLink(&options)) return 1;
+    if (options.play) {
+        int status = PlaybackRun(options.play, options.speed);
+        LinkClose();
+        return status;
+    }
 
     ScaleInit(417);
     TraceEvent("POWER ON");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
@@ -36,6 +37,7 @@ void ResetSettings()
     StringRelease(&Title);
     TextColour = 0xFFFFFFFF;
     BackgroundColour = 0;
+    RecordSession = 0;
 }
 
 void Parse(std::vector<std::string> args)
@@ -99,6 +101,29 @@ INSTANTIATE_TEST_SUITE_P(
         // A value ends its argument: the letters after it are not options.
         Case{{"-b1200s", "3"}, {3, 1200, 2, 0, "", White, 0}},
         Case{{"-", "3"}, {3, 115200, 2, 0, "", White, 0}}));
+
+// -R is a switch: written as the other options, it takes no value, so the
+// letters after it are options of their own.
+TEST(RecordOption, IsASwitchInEveryForm)
+{
+    struct RecordCase {
+        std::vector<std::string> args;
+        int record;
+        int baud;
+    };
+    const RecordCase cases[] = {
+        {{"3"}, 0, 115200},          {{"-R", "3"}, 1, 115200},    {{"-r", "3"}, 1, 115200},
+        {{"/R", "3"}, 1, 115200},    {{"+r", "3"}, 1, 115200},    {{"-rb9600", "3"}, 1, 9600},
+        {{"-b9600r", "3"}, 0, 9600}, {{"-R", "-b", "1200", "3"}, 1, 1200},
+    };
+    for (const RecordCase &c : cases) {
+        Parse(c.args);
+        EXPECT_EQ(RecordSession, c.record) << c.args[0];
+        EXPECT_EQ(BaudRate, c.baud) << c.args[0];
+        EXPECT_EQ(PortNumber, 3) << c.args[0];
+    }
+    RecordSession = 0;
+}
 
 void ConsoleToStderr(uint8_t ch) { PlatWriteStderr(&ch, 1); }
 
@@ -180,6 +205,10 @@ TEST(HelpText, LinesArePaddedAndCompleteInOrder)
     ConsoleTap = nullptr;
     EXPECT_EQ(seen.rfind("\r\nUsage: Tavrel [options] [COM]<port>\r\n\r\n-b           Set the initial baud rate", 0), 0u);
     EXPECT_NE(seen.find("\r\nport: 1, 2, 3, ...\r\n"), std::string::npos);
+    EXPECT_NE(seen.find("\r\n-k<n>        set background colour, default is 00000000\r\n"
+                        "-l           List the serial ports (also --list)\r\n"
+                        "-r           Record the session in a capture file (.pcapng) beside the log\r\n"),
+              std::string::npos);
     EXPECT_NE(seen.find("\r\nCtrl+W       Test comm port speed\r\nCtrl+B       Monitor the comm port for modbus "
                         "frames\r\n\r\nDelete       Clear (cut) the screen\r\n"),
               std::string::npos);

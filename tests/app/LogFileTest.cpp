@@ -68,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A file dated after today (a clock set back) is also old.
         CleanCase{"LaterMonthGoes", Date(2024, 5, 23), {"COM3 2024-07-01 000.log", "COM3 2024-04-30 000.log"},
                   {"COM3 2024-04-30 000.log"}},
+        // Capture files recorded beside the logs go with them.
+        CleanCase{"CaptureFilesAsLogs", Date(2024, 3, 22),
+                  {"COM3 2024-01-05 000.log", "COM3 2024-01-05 000.pcapng", "COM3 2024-02-10 000.pcapng",
+                   "COM3 2024-03-01 000.PCAPNG", "COM4 2024-01-05 000.pcapng", "COM3 2024-01-05 000.pcapng.txt"},
+                  {"COM3 2024-01-05 000.pcapng.txt", "COM3 2024-02-10 000.pcapng", "COM3 2024-03-01 000.PCAPNG",
+                   "COM4 2024-01-05 000.pcapng"}},
         CleanCase{"OtherFilesStay", Date(2024, 5, 23), {"COM3 2024-01-01 000.txt", "Tavrel_000.log", "COM3 notes.log"},
                   {"COM3 2024-01-01 000.txt", "COM3 notes.log", "Tavrel_000.log"}}),
     [](const ::testing::TestParamInfo<CleanCase> &info) { return std::string(info.param.label); });

@@ -23,6 +23,7 @@ HELP = [
     '-c<n>        set text colour, default is FFFFFFFF',
     '-k<n>        set background colour, default is 00000000',
     '-l           List the serial ports (also --list)',
+    '-r           Record the session in a capture file (.pcapng) beside the log',
     '',
     'port: 1, 2, 3, ...',
     'port: or the path of a device, such as /dev/ttyUSB0',

@@ -1,0 +1,93 @@
+// The session recording inside the program: every byte the receive loop
+// takes is in a packet of the capture file beside the log, closed with the
+// log; a capture file that stops taking bytes (a full disk) costs one
+// console line, and the session goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Recording.h"
+#include "app/AppSupport.h"
+#include "libGeneric/Capture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Recording : public AppTest {
+protected:
+    void TearDown() override
+    {
+        CloseRecording();
+        RecordSession = 0;
+        AppTest::TearDown();
+    }
+};
+
+std::string Received(const std::string &path, std::string *events)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), {});
+    CaptureReader reader;
+    CaptureReaderStart(&reader, reinterpret_cast<const uint8_t *>(data.data()), data.size());
+    CaptureRecord record{};
+    std::string received;
+    int result;
+    while ((result = CaptureNext(&reader, &record)) == 1) {
+        if (record.Direction == CaptureInbound) received.append(reinterpret_cast<const char *>(record.Bytes), record.Count);
+        if (record.Comment && record.Direction == CaptureNoDirection)
+            *events += std::string(record.Comment, record.CommentLength) + ";";
+    }
+    EXPECT_EQ(result, 0) << reader.Error;
+    return received;
+}
+
+TEST_F(Recording, EveryByteTakenIsRecordedBesideTheLog)
+{
+    fs::create_directories("Tavrel");
+    RecordSession = 1;
+    OpenRecording(StringConstant("Tavrel/COM3 2026-12-13 000.log"));
+    EXPECT_NE(TakeConsole().find("Capture file: "), std::string::npos);
+    std::string bytes = "line one\r\n\x1b[32mgreen\x1b[0m\r\n\x1bT";
+    Feed(bytes);
+    CloseFilesQuietly();
+    std::string events;
+    EXPECT_EQ(Received(InData("COM3 2026-12-13 000.pcapng"), &events), bytes);
+    EXPECT_EQ(events, "port not open;session ended;");
+}
+
+TEST_F(Recording, WithoutTheOptionNothingIsRecorded)
+{
+    OpenRecording(StringConstant("Tavrel/COM3 2026-12-13 000.log"));
+    Feed("text\r\n");
+    EXPECT_EQ(TakeConsole().find("Capture"), std::string::npos);
+    EXPECT_FALSE(fs::exists(InData("COM3 2026-12-13 000.pcapng")));
+}
+
+TEST_F(Recording, AFullDiskCostsOneLine)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_directories("Tavrel");
+    std::error_code error;
+    fs::create_symlink("/dev/full", InData("COM3 2026-12-13 000.pcapng"), error);
+    if (error) GTEST_SKIP() << "no symbolic link: " << error.message();
+    RecordSession = 1;
+    OpenRecording(StringConstant("Tavrel/COM3 2026-12-13 000.log"));
+    TakeConsole();
+    Feed("first\r\n");
+    FlushFiles();
+    Feed(std::string(70000, 'x') + "\r\n");
+    FlushFiles();
+    Feed("last\r\n");
+    CloseRecording();
+    std::string shown = TakeConsole();
+    size_t at = shown.find("\r\nRecording stopped, capture file not written: ");
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Recording stopped", at + 4), std::string::npos) << shown;
+    EXPECT_EQ(LogBytes().substr(0, 7), "first\r\n");
+}
+
+}  // namespace
