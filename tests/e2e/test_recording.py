@@ -287,7 +287,7 @@ class Recording(e2e.TavrelTestCase):
         port = self.new_port()
         number = self.com_number()
         env = self.publish(port, number)
-        prefix = ('COM%d' % number) if e2e.WINE else os.path.basename(port.path)
+        prefix = ('COM%d' % number) if e2e.WINE else 'pts' + os.path.basename(port.path)
         folder = os.path.join(self.cwd, 'Tavrel')
         os.makedirs(os.path.join(folder, '%s %s 000.pcapng' % (prefix, time.strftime('%Y-%m-%d'))))
         run = self.start(args=['-r', str(number) if e2e.WINE else port.path], port=port, env=env)
