@@ -76,7 +76,7 @@ protected:
         std::vector<std::string> all = AllFiles();
         for (const std::string &path : all)
             EXPECT_TRUE(path == "received.log" || path == "registry" || path.rfind("registry/", 0) == 0 ||
-                        path == "Tavrel" || path == InData(file))
+                        path == "Tavrel" || path == InData(file) || path == "Tavrel/" + file)
                 << path;
     }
 };

@@ -327,3 +327,26 @@ TEST_F(Transfers, FileHeldByAnotherWriterIsLeftAlone)
     EXPECT_EQ(FileClose(&other), 0);
     EXPECT_EQ(ReadFile(DataPath("COM4 live.log")), "live log!");
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+// Windows: the log named by its 8.3 short name is the log all the same.
+TEST_F(Transfers, LogKnownByItsShortName)
+{
+    fs::create_directory("Tavrel");
+    CloseFilesQuietly();
+    StringAssignText(&LogFileName, "Tavrel\\COM3 2026-12-12 000.log");
+    ASSERT_EQ(FileCreateString(&LogFile, LogFileName), 0);
+    char shortPath[MAX_PATH] = {};
+    DWORD length = GetShortPathNameA(StringText(LogFileName), shortPath, MAX_PATH);
+    std::string shortName = std::string(shortPath, length);
+    shortName = shortName.substr(shortName.find_last_of("\\/") + 1);
+    if (length == 0 || shortName == "COM3 2026-12-12 000.log") GTEST_SKIP() << "no short names here";
+    Feed("kept\r" + Binary(shortName, "overwrite") + "Z");
+    ASSERT_TRUE(Run());
+    EXPECT_NE(console.find("refused (the log file)"), std::string::npos) << shortName << ": " << console;
+    FileFlush(&LogFile);
+    EXPECT_EQ(ReadFile(DataPath("COM3 2026-12-12 000.log")), "kept\r\x1bZ");
+}
+#endif
