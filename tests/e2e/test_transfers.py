@@ -291,5 +291,26 @@ class Transfers(e2e.TavrelTestCase):
         self.assertEqual(run.wait_exit(), 1)
 
 
+    def test_live_log_of_another_instance(self):
+        """Two programs in one folder: the second is sent a binary file named
+        like the first one's live log. The log stays whole and goes on
+        growing; the transfer reports its failure."""
+        first = self.start()
+        live = first.log_name()
+        first.port.send(b'first line\r\n')
+        first.wait_log(b'first line\r\n')
+        second = self.start(port=self.new_port())
+        second.port.send(binary(live.encode('latin-1'), b'overwritten') + b'after\r\n')
+        screen = second.wait_screen('after')
+        self.assertIn('>>> Saving: ' + live, screen)
+        self.assertIn(' - save failed: ', screen)
+        self.assertNotIn(' - complete', screen)
+        first.port.send(b'second line\r\n')
+        e2e.wait_for(lambda: b'second line' in first.read_data(live), 5, what='the live log to grow')
+        self.assertEqual(first.read_data(live), b'first line\r\nsecond line\r\n')
+        for run in (second, first):
+            run.close_window()
+            self.assertEqual(run.wait_exit(), 1)
+
 if __name__ == '__main__':
     e2e.main()
