@@ -300,17 +300,26 @@ class Transfers(e2e.TavrelTestCase):
         first.port.send(b'first line\r\n')
         first.wait_log(b'first line\r\n')
         second = self.start(port=self.new_port())
+        own = [f for f in second.data_files() if f.endswith('.log') and f != live]
+        self.assertEqual(len(own), 1, second.data_files())
         second.port.send(binary(live.encode('latin-1'), b'overwritten') + b'after\r\n')
-        screen = second.wait_screen('after')
-        self.assertIn('>>> Saving: ' + live, screen)
-        self.assertIn(' - save failed: ', screen)
-        self.assertNotIn(' - complete', screen)
+        e2e.wait_for(lambda: b'after' in second.read_data(own[0]), 30, what="the second program's log")
+        if not e2e.WINE:
+            # (Under wine the screens of two programs at once are not read
+            # back reliably.)
+            screen = second.wait_screen('after')
+            self.assertIn('>>> Saving: ' + live, screen)
+            self.assertIn(' - save failed: ', screen)
+            self.assertNotIn(' - complete', screen)
         first.port.send(b'second line\r\n')
         e2e.wait_for(lambda: b'second line' in first.read_data(live), 5, what='the live log to grow')
         self.assertEqual(first.read_data(live), b'first line\r\nsecond line\r\n')
-        for run in (second, first):
-            run.close_window()
-            self.assertEqual(run.wait_exit(), 1)
+        if not e2e.WINE:
+            # (Under wine the harness cannot tell the two windows apart; the
+            # programs are ended at the test's end.)
+            for run in (second, first):
+                run.close_window()
+                self.assertEqual(run.wait_exit(), 1)
 
 if __name__ == '__main__':
     e2e.main()
