@@ -2,9 +2,11 @@
 // the platform's raw file calls. A file variable holds the handle, null
 // when the file is closed.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "ZemriSub/ZemriSubPC.h"
+#include "platform/OsFiles.h"
 #include "platform/Platform.h"
 
 static const char ModuleName[] = "ZemriSub/ZemriSubPC";
@@ -17,15 +19,42 @@ static const char *const FileFailureText[] = {
     "Cannot open file for append: ",
 };
 
-// Writes the whole range; write errors are not reported.
-static void WriteAll(int descriptor, const uint8_t *bytes, int32_t count)
+// Writes the whole range: 0, or the system error number of the write that
+// failed (a write that takes nothing counts as a failure).
+static int WriteAll(int descriptor, const uint8_t *bytes, int32_t count)
 {
     while (count > 0) {
         int written = PlatFileWrite(descriptor, bytes, count);
-        if (written <= 0) return;
+        if (written <= 0) {
+            int reason = written < 0 ? PlatErrno() : 0;
+            return reason != 0 ? reason : EIO;
+        }
         bytes += written;
         count -= written;
     }
+    return 0;
+}
+
+// The first failure of a file is kept and said once, on a console line of
+// its own with the reason and the path; the program goes on.
+static void RecordFailure(FileHandle *file, int reason, const char *what)
+{
+    if (file->error != 0) return;
+    file->error = reason;
+    char message[160];
+    std::snprintf(message, sizeof message, "%s (%s): ", what, PlatErrnoText(reason));
+    ConsoleMessage(message, file->path);
+}
+
+// Writes the buffered bytes; after a failure they are dropped, so the file
+// holds what came before the failure and nothing after it.
+static void WriteBuffer(FileHandle *file)
+{
+    if (file->error == 0) {
+        int reason = WriteAll(file->descriptor, file->buffer, file->count);
+        if (reason != 0) RecordFailure(file, reason, "Cannot write file");
+    }
+    file->count = 0;
 }
 
 static void FillBuffer(FileHandle *file)
@@ -69,6 +98,7 @@ static FileHandle *OpenHandle(const char *path, FileMode mode)
     }
     file->position = 0;
     file->count = 0;
+    file->error = 0;
     if (mode == FileModeRead) {
         FillBuffer(file);
         file->writable = 0;
@@ -123,36 +153,36 @@ static FileHandle *OpenFileOf(FileHandle **var, int32_t line)
 void FileFlush(FileHandle **var)
 {
     FileHandle *file = OpenFileOf(var, __LINE__);
-    if (file->count > 0 && file->writable) {
-        WriteAll(file->descriptor, file->buffer, file->count);
-        file->count = 0;
-    }
+    if (file->count > 0 && file->writable) WriteBuffer(file);
 }
 
-static void CloseHandle(FileHandle **var, bool remove)
+static int16_t CloseHandle(FileHandle **var, bool remove)
 {
     // Closing a variable that holds no file does nothing.
-    if (!var || !*var) return;
+    if (!var || !*var) return 0;
     FileHandle *file = *var;
     FileFlush(var);
-    PlatFileClose(file->descriptor);
+    if (PlatFileClose(file->descriptor) != 0 && file->writable) {
+        int reason = PlatErrno();
+        RecordFailure(file, reason != 0 ? reason : EIO, "Cannot close file");
+    }
+    int32_t error = file->error;
     if (remove) PlatFileDelete(file->path);
     GuardedFree(ModuleName, __LINE__, file);
     *var = nullptr;
+    return static_cast<int16_t>(error);
 }
 
-void FileClose(FileHandle **var) { CloseHandle(var, false); }
-void FileCloseDelete(FileHandle **var) { CloseHandle(var, true); }
+int16_t FileClose(FileHandle **var) { return CloseHandle(var, false); }
+int16_t FileCloseDelete(FileHandle **var) { return CloseHandle(var, true); }
+int16_t FileError(FileHandle **var) { return static_cast<int16_t>(OpenFileOf(var, __LINE__)->error); }
 
 void FileWriteByte(FileHandle **var, uint8_t byte)
 {
     FileHandle *file = OpenFileOf(var, __LINE__);
     file->buffer[file->count] = byte;
     file->count = file->count + 1;
-    if (file->count >= FileBufferSize) {
-        WriteAll(file->descriptor, file->buffer, file->count);
-        file->count = 0;
-    }
+    if (file->count >= FileBufferSize) WriteBuffer(file);
 }
 
 uint8_t FileReadByte(FileHandle **var)
@@ -170,3 +200,16 @@ uint8_t FileReadByte(FileHandle **var)
 }
 
 bool FileAtEnd(FileHandle **var) { return OpenFileOf(var, __LINE__)->atEnd != 0; }
+
+bool FileIsOpenAs(FileHandle **var, DynamicString path)
+{
+    if (!var || !*var) return false;
+    StringAddRef(&path);
+    PlatFileId open{};
+    PlatFileId named{};
+    bool same = PlatDescriptorIdentity((*var)->descriptor, &open) &&
+                PlatFileIdentity(StringText(path), &named) && open.volume == named.volume &&
+                open.index == named.index;
+    StringReleaseArgument(&path);
+    return same;
+}

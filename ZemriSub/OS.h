@@ -84,7 +84,11 @@ int OpenRawRead(DynamicString path);
 int OpenRawWrite(DynamicString path, bool truncate);
 int ReadRaw(int descriptor, void *buffer, int count);
 int WriteRaw(int descriptor, const void *buffer, int count);
-void CloseRaw(int descriptor);
+// False when the close fails (a write the system still held failed), with
+// the reason in the error text.
+bool CloseRaw(int descriptor);
+// Replaces the error text (for callers that find a failure themselves).
+void OsSetErrorText(const char *text);
 
 // Directory scan. The pattern is a folder and a last component with the
 // wildcards "*" and "?". "." and ".." are never returned. Every handle that

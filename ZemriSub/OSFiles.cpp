@@ -122,4 +122,9 @@ int WriteRaw(int descriptor, const void *buffer, int count)
     return n;
 }
 
-void CloseRaw(int descriptor) { PlatFileClose(descriptor); }
+bool CloseRaw(int descriptor)
+{
+    if (PlatFileClose(descriptor) == 0) return true;
+    OsSetErrnoText();
+    return false;
+}

@@ -35,6 +35,10 @@ struct FileHandle {
     int32_t count;
     uint8_t atEnd;
     uint8_t writable;
+    // The first write or close failure (the system error number), 0 while
+    // everything has been written. After a failure the file keeps what was
+    // written before it and takes no more bytes.
+    int32_t error;
 };
 
 FileHandle *FileCreate(const char *path);
@@ -43,8 +47,16 @@ FileHandle *FileOpenAppend(const char *path);
 int16_t FileCreateString(FileHandle **var, DynamicString path);
 int16_t FileOpenString(FileHandle **var, DynamicString path);
 int16_t FileOpenAppendString(FileHandle **var, DynamicString path);
-void FileClose(FileHandle **var);
-void FileCloseDelete(FileHandle **var);
+// Both return 0, or the system error number of the first write or close
+// failure of the file (reported once on the console when it happened).
+int16_t FileClose(FileHandle **var);
+int16_t FileCloseDelete(FileHandle **var);
+// The first write failure of the file so far (0 when none).
+int16_t FileError(FileHandle **var);
+// True when path names the file the variable holds open, by whatever name
+// (compared by the file's identity, not by its name); false when the
+// variable is closed or the path names no file.
+bool FileIsOpenAs(FileHandle **var, DynamicString path);
 void FileWriteByte(FileHandle **var, uint8_t byte);
 uint8_t FileReadByte(FileHandle **var);
 bool FileAtEnd(FileHandle **var);

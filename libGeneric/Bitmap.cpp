@@ -184,7 +184,9 @@ bool WriteBMP(DynamicString Filename, int8_t bits, int32_t width, int32_t height
     int16_t error = FileCreateString(&BMPFile, Filename);
     if (error != 0) FatalSystemError(error);
     bool result = WriteBMPContents(bits, width, height, pixels, palette);
-    FileClose(&BMPFile);
+    // A write or close that failed (said on the console by the file layer)
+    // is a failed bitmap.
+    if (FileClose(&BMPFile) != 0) result = false;
     StringReleaseArgument(&Filename);
     return result;
 }

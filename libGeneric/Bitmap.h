@@ -17,8 +17,8 @@ extern FileHandle *BMPFile;
 extern uint32_t BMPBytesWritten;
 
 // Creates the file, writes the image and closes the file; true when all of it
-// was written and the sizes agree. A file that cannot be created ends the
-// program. Negative sizes count as their absolute values.
+// was written and closed and the sizes agree. A file that cannot be created
+// ends the program. Negative sizes count as their absolute values.
 bool WriteBMP(DynamicString Filename, int8_t bits, int32_t width, int32_t height,
               const uint8_t *pixels, const uint8_t *palette);
 

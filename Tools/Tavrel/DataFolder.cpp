@@ -34,7 +34,11 @@ static bool DeviceName(DynamicString name)
     for (const char *candidate : devices)
         if (StringCompare(upper, StringConstant(candidate)) == 0) device = true;
     const char *text = StringText(upper);
-    if (StringLength(upper) == 4 && (text[0] == 'C' || text[0] == 'L') && IsDigit(static_cast<uint8_t>(text[3]))) {
+    // COM1 to COM9 and LPT1 to LPT9, and the superscript digits one, two
+    // and three (bytes B9, B2, B3 of the ANSI code page) as well.
+    uint8_t last = StringLength(upper) == 4 ? static_cast<uint8_t>(text[3]) : 0;
+    bool portDigit = IsDigit(last) || last == 0xB9 || last == 0xB2 || last == 0xB3;
+    if (portDigit && (text[0] == 'C' || text[0] == 'L')) {
         DynamicString head = Left(upper, 3);
         if (StringCompare(head, StringConstant("COM")) == 0 || StringCompare(head, StringConstant("LPT")) == 0)
             device = true;
@@ -46,11 +50,11 @@ static bool DeviceName(DynamicString name)
 }
 
 // Why a name may not be used, or null.
-static const char *NameFault(DynamicString name)
+static const char *NameFault(DynamicString name, int limit)
 {
     int16_t length = StringLength(name);
     if (length == 0) return "empty";
-    if (length > ControllerNameLimit) return "too long";
+    if (length > limit) return "too long";
     const char *text = StringText(name);
     for (int16_t i = 0; i < length; ++i) {
         uint8_t ch = static_cast<uint8_t>(text[i]);
@@ -65,14 +69,14 @@ static const char *NameFault(DynamicString name)
     return nullptr;
 }
 
-bool ControllerNameAllowed(DynamicString name)
+// The check with its one console line when the name is refused: control
+// bytes shown in hex, at most the first 60 characters.
+static bool NameAllowed(DynamicString name, int limit)
 {
     StringAddRef(&name);
     SetLocation(DiagConsoleModuleName, __LINE__);
-    const char *fault = NameFault(name);
+    const char *fault = NameFault(name, limit);
     if (fault) {
-        // One line, whatever the name holds: control bytes shown in hex,
-        // at most the first 60 characters.
         DynamicString head = Left(name, 60);
         DynamicString shown = VisibleHex(head);
         SioPutText(&ConsoleOut, "\r\n");
@@ -87,6 +91,10 @@ bool ControllerNameAllowed(DynamicString name)
     StringReleaseArgument(&name);
     return fault == nullptr;
 }
+
+bool ControllerNameAllowed(DynamicString name) { return NameAllowed(name, ControllerNameLimit); }
+
+bool NumberedNameAllowed(DynamicString name) { return NameAllowed(name, NumberedNameLimit); }
 
 DynamicString NumberedFileName(DynamicString prefix, DynamicString suffix)
 {

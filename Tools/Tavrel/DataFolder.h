@@ -25,6 +25,19 @@ constexpr int ControllerNameLimit = 120;
 // false.
 bool ControllerNameAllowed(DynamicString name);
 
+// A file name built from the controller's name (name_NNN.ext): room for the
+// counter and an extension after the controller's characters.
+constexpr int NumberedNameLimit = ControllerNameLimit + 16;
+
+// The same check for such a built name, the one that would be created
+// (without the folder): the controller's name is only its start, so
+// padding blanks, an empty name or a device name pass once the counter and
+// extension follow. Refused: the same console line, and false.
+bool NumberedNameAllowed(DynamicString name);
+
+// The name used when the built one is refused.
+constexpr char DefaultFileBase[] = "Tavrel";
+
 // The first of prefix + NNN + suffix (NNN from 000 up) that does not exist,
 // stopping at 998 (used again when all exist). The caller releases it.
 DynamicString NumberedFileName(DynamicString prefix, DynamicString suffix);

@@ -58,6 +58,26 @@ static void SaveFailed()
     StringRelease(&reason);
 }
 
+// The whole buffer in as many writes as it takes; false when a write fails,
+// with the reason in the system error text. A write that takes only part
+// is followed by one for the rest, which then fails with the real reason
+// (a full disk, say) instead of leaving an old text behind.
+static bool WriteAllRaw(int descriptor, const uint8_t *bytes, int32_t count)
+{
+    int idle = 0;
+    while (count > 0) {
+        int written = WriteRaw(descriptor, bytes, count);
+        if (written < 0) return false;
+        if (written == 0 && ++idle > 2) {
+            OsSetErrorText("nothing could be written");
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
 static void WriteBinary(DynamicString path, const BinaryData *data)
 {
     int descriptor = OpenRawWrite(path, true);
@@ -65,9 +85,11 @@ static void WriteBinary(DynamicString path, const BinaryData *data)
         SaveFailed();
         return;
     }
-    int written = data->count > 0 ? WriteRaw(descriptor, data->bytes, data->count) : 0;
-    CloseRaw(descriptor);
-    if (written != data->count) {
+    bool written = WriteAllRaw(descriptor, data->bytes, data->count);
+    // The close may report what the writes did not (a full disk on a
+    // network share, for one); the first failure is the one shown.
+    bool closed = CloseRaw(descriptor);
+    if (!written || !closed) {
         SaveFailed();
         return;
     }

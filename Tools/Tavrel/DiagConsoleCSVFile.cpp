@@ -10,24 +10,30 @@
 
 static void Say(const char *text) { SioPutText(&ConsoleOut, text); }
 
-// The first free candidate from name_000 up, its extension made "csv" (a
-// name with a dot keeps one candidate); the last, written over, when all
-// exist.
-static DynamicString CsvFileName(DynamicString name)
+// The stem of the file's name: the controller's name without its extension
+// (as "#CSVON" does), so that "a.b" gives a_000.csv, a_001.csv and so on
+// rather than one a.csv written over each time. An empty stem, or one whose
+// file name the check refuses, gives way to the default name.
+static DynamicString CsvStem(DynamicString name)
 {
-    DynamicString chosen = 0;
-    for (int n = 0; n <= 998; ++n) {
-        DynamicString stem = StringConcat(name, StringConstant("_"));
-        SIO sink = SioStringAppendSink(&stem);
-        SioPutIntFormatted(&sink, n, FMT_ZERO_PAD, 0, 3, 0, 0);
-        DynamicString path = DataFolderPath(stem);
-        DynamicString candidate = ChangeExtension(path, StringConstant("csv"));
-        StringAssign(&chosen, candidate);
-        StringRelease(&candidate);
-        StringRelease(&path);
-        StringRelease(&stem);
-        if (!FileExists(chosen)) break;
-    }
+    int16_t dot = LastDot(name);
+    DynamicString stem = dot > LastPathSeparator(name) ? Left(name, dot) : StringRetain(name);
+    if (StringLength(stem) == 0) StringAssign(&stem, StringConstant(DefaultFileBase));
+    DynamicString leaf = StringConcat(stem, StringConstant("_000.csv"));
+    if (!NumberedNameAllowed(leaf)) StringAssign(&stem, StringConstant(DefaultFileBase));
+    StringRelease(&leaf);
+    return stem;
+}
+
+// The first free stem_NNN.csv from 000 up; the last, written over, when all
+// exist.
+static DynamicString CsvFileName(DynamicString stem)
+{
+    DynamicString prefix = StringConcat(stem, StringConstant("_"));
+    DynamicString path = DataFolderPath(prefix);
+    DynamicString chosen = NumberedFileName(path, StringConstant(".csv"));
+    StringRelease(&path);
+    StringRelease(&prefix);
     return chosen;
 }
 
@@ -63,7 +69,15 @@ static void WriteCsv(DynamicString path, const uint8_t *data, int32_t count)
         FileWriteByte(&file, data[i]);
         if (data[i] == 13) FileWriteByte(&file, 10);
     }
-    FileClose(&file);
+    // A write or close that failed (the file layer has said so) is the
+    // transfer's failure, never " - complete".
+    error = FileClose(&file);
+    if (error != 0) {
+        DynamicString reason = ErrorText(error);
+        SaySaveFailed(reason);
+        StringRelease(&reason);
+        return;
+    }
     Say("\r\n");
     Say(" - complete");
 }
@@ -83,13 +97,10 @@ void ReceiveCSVFile()
         }
         StringAppendChar(&name, b);
     }
-    if (!ControllerNameAllowed(name)) {
-        ReadText(nullptr);
-        StringRelease(&name);
-        return;
-    }
+    DynamicString stem = CsvStem(name);
     MakeDataFolder();
-    DynamicString path = CsvFileName(name);
+    DynamicString path = CsvFileName(stem);
+    StringRelease(&stem);
     if (TransferTargetInUse(path)) {
         ReadText(nullptr);
         StringRelease(&path);

@@ -11,16 +11,19 @@ FileHandle *SaveFile = nullptr;
 DynamicString SaveFileName = 0;
 uint8_t SaveFileOpen = 0;
 
+// base_000.extension as a name in the data folder (the counter's digits
+// do not change what the check says).
+static DynamicString FirstCandidate(DynamicString base, DynamicString extension)
+{
+    DynamicString leaf = StringConcat(base, StringConstant("_000."));
+    StringAppend(&leaf, extension);
+    return leaf;
+}
+
 void OpenSaveFile(DynamicString name)
 {
     StringAddRef(&name);
     SetLocation(DiagConsoleModuleName, __LINE__);
-    // A name from the controller that would leave the data folder, or that
-    // no file system takes, changes nothing.
-    if (StringLength(name) > 0 && !ControllerNameAllowed(name)) {
-        StringReleaseArgument(&name);
-        return;
-    }
     if (SaveFileOpen) CloseSaveFile();
 
     int16_t dot = LastDot(name);
@@ -28,7 +31,20 @@ void OpenSaveFile(DynamicString name)
     DynamicString extension = hasExtension ? MidToEnd(name, static_cast<int16_t>(dot + 1)) : 0;
     if (StringLength(extension) == 0) StringAssign(&extension, StringConstant("log"));
     DynamicString base = hasExtension ? Left(name, dot) : StringRetain(name);
-    if (StringLength(base) == 0) StringAssign(&base, StringConstant("Tavrel"));
+    if (StringLength(base) == 0) StringAssign(&base, StringConstant(DefaultFileBase));
+
+    // The controller's name is only the start of the file's name: the name
+    // that would be created is checked. One that would leave the data folder,
+    // or that no file system takes, gives way to the default name, so the
+    // lines that follow are still saved (the console says which file).
+    DynamicString leaf = FirstCandidate(base, extension);
+    if (!NumberedNameAllowed(leaf)) {
+        StringAssign(&base, StringConstant(DefaultFileBase));
+        DynamicString upper = UpperCase(extension);
+        if (StringCompare(upper, StringConstant("CSV")) != 0) StringAssign(&extension, StringConstant("log"));
+        StringRelease(&upper);
+    }
+    StringRelease(&leaf);
 
     MakeDataFolder();
     // base_NNN.extension: the number goes after the whole base, dots and all.

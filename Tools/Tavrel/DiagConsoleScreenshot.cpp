@@ -178,21 +178,28 @@ static bool ReadPixels(SIO *source, CCB *ccb, int32_t expected, uint8_t *imageDa
     return true;
 }
 
-// Writes the bitmap. A file that cannot be created is reported here rather
-// than by the bitmap writer, which would end the program.
+static void SayFailedWith(int16_t error)
+{
+    DynamicString reason = ErrorText(error);
+    SaySaveFailed(reason);
+    StringRelease(&reason);
+}
+
+// Writes the bitmap into a file created once, here: a file that cannot be
+// created, written or closed is a message, never the end of the program.
 static void SaveBitmap(DynamicString name, uint16_t width, uint16_t height, const uint8_t *imageData,
                        const uint8_t *palette)
 {
-    FileHandle *probe = nullptr;
-    int16_t error = FileCreateString(&probe, name);
+    int16_t error = FileCreateString(&BMPFile, name);
     if (error != 0) {
-        DynamicString reason = ErrorText(error);
-        SaySaveFailed(reason);
-        StringRelease(&reason);
+        SayFailedWith(error);
         return;
     }
-    FileClose(&probe);
-    if (WriteBMP(name, 24, width, height, imageData, palette)) {
+    bool written = WriteBMPContents(24, width, height, imageData, palette);
+    error = FileClose(&BMPFile);
+    if (error != 0) {
+        SayFailedWith(error);
+    } else if (written) {
         Say("\r\n");
         Say(" - complete");
         Say("\r\n");

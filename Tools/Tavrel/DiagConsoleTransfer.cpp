@@ -35,8 +35,12 @@ bool TransferTargetInUse(DynamicString path)
     StringAddRef(&path);
     SetLocation(DiagConsoleModuleName, __LINE__);
     const char *what = nullptr;
-    if (LogFile && SameName(path, LogFileName)) what = "the log file";
-    else if (SaveFileOpen && SameName(path, SaveFileName)) what = "the open save file";
+    // The same file by identity, whatever name reaches it (a short 8.3
+    // name, a link); the name is compared as well for a file system that
+    // cannot tell.
+    if (LogFile && (FileIsOpenAs(&LogFile, path) || SameName(path, LogFileName))) what = "the log file";
+    else if (SaveFileOpen && (FileIsOpenAs(&SaveFile, path) || SameName(path, SaveFileName)))
+        what = "the open save file";
     if (what) {
         SioPutText(&ConsoleOut, "\r\n");
         SioPutText(&ConsoleOut, "File from the controller refused (");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
@@ -67,9 +68,27 @@ void SdlUpdateView()
     TermViewUpdate(w, h, CellWidth, CellHeight, &Sdl.VBar, &Sdl.HBar);
 }
 
-static void Fail(const char *text)
+std::atomic<bool> SdlVideoFailed{false};
+
+// No window: what failed in this system's terms, the reason (SDL's own
+// unless given) and the display it tried, on standard error. A message box
+// only while SDL's video runs; after a failed start SDL must not be called
+// for one.
+static void Fail(const char *what, bool videoUp, const std::string &given = std::string())
 {
-    PlatWindowMessageBox(text, "Win32Zemri");
+    const char *display = SDL_getenv("DISPLAY");
+    const char *error = SDL_GetError();
+    std::string reason = !given.empty() ? given : error ? error : "";
+    std::string text = std::string("no window: ") + what;
+    if (!reason.empty()) text += ": " + reason;
+    text += std::string(" (DISPLAY ") + (display && *display ? display : "not set") + ")";
+    if (videoUp) {
+        PlatWindowMessageBox(text.c_str(), "Tavrel");
+    } else {
+        SdlVideoFailed = true;
+        std::string line = "Tavrel: " + text + "\n";
+        PlatWriteStderr(line.data(), static_cast<int>(line.size()));
+    }
     ExitCode = 1;
     WindowClosed = true;
     DebugPrint("TTY Stopped");
@@ -167,15 +186,28 @@ int TermWindowThread(const char *title)
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The window surface is drawn in memory: no GL driver is needed.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0 || !UsableVideoDriver()) {
+    const char *failed = nullptr;
+    std::string reason;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        failed = "SDL could not start its video";
+    } else if (!UsableVideoDriver()) {
+        // SDL fell back to a driver that shows nothing: no display could
+        // be opened.
+        const char *driver = SDL_GetCurrentVideoDriver();
+        failed = "no display could be opened";
+        reason = std::string("SDL found only its \"") + (driver ? driver : "none") + "\" video driver";
+    } else if (TTF_Init() != 0) {
+        failed = "the font library could not start";
+    }
+    if (failed) {
         DebugPrint("TTY SDL: %s", SDL_GetError());
-        Fail("Call to RegisterClassEx failed!");
+        Fail(failed, false, reason);
         SdlThreadRunning = false;
         return -1;
     }
     SetDefaults();
     if (!SdlFontsCreate()) {
-        Fail("Call to CreateWindowEx failed!");
+        Fail("no font to draw with", true);
         SdlThreadRunning = false;
         return -1;
     }
@@ -186,7 +218,7 @@ int TermWindowThread(const char *title)
     if (!Sdl.Window) {
         DebugPrint("TTY SDL: %s", SDL_GetError());
         SdlFontsDelete();
-        Fail("Call to CreateWindowEx failed!");
+        Fail("SDL could not create it", true);
         SdlThreadRunning = false;
         return -1;
     }

@@ -59,6 +59,9 @@ extern std::atomic<uint32_t> SdlBlinkDue;     // SDL_GetTicks time of the next t
 extern std::atomic<bool> SdlBlinkArmed;
 extern std::atomic<bool> SdlWakePending;     // a wake event is on its way
 extern std::atomic<bool> SdlWindowAlive;      // the window exists and takes requests
+// SDL's video could not be started: nothing may call SDL for a window or
+// a message box.
+extern std::atomic<bool> SdlVideoFailed;
 extern std::atomic<int> SdlCachedX, SdlCachedY, SdlCachedW, SdlCachedH;
 
 // Fonts (WindowSdlFont.cpp).

@@ -193,8 +193,8 @@ bool PlatPumpThreadMessages(void (*)()) { return false; }
 
 void PlatWindowMessageBox(const char *text, const char *caption)
 {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0) return;
-    // No display: the text goes to the standard error stream.
+    if (!SdlVideoFailed && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0) return;
+    // No display (or no video at all): the text goes to the standard error stream.
     std::string line = std::string(caption) + ": " + text + "\n";
     PlatWriteStderr(line.data(), static_cast<int>(line.size()));
 }

@@ -1,5 +1,6 @@
 // POSIX files, folders, environment, file times and program runners.
 #include "platform/OsFiles.h"
+#include "platform/posix/OpenHeld.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,11 +134,50 @@ int PlatCopyFile(const char *oldName, const char *newName, bool failIfExists)
     return CopyContent(oldName, newName, failIfExists) ? 0 : -1;
 }
 
+int PlatOpenHeld(const char *path, int flags)
+{
+    bool truncate = (flags & O_TRUNC) != 0;
+    int fd = open(path, (flags & ~O_TRUNC) | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    struct stat info;
+    if (truncate && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 int PlatOpenRawRead(const char *path) { return open(path, O_RDONLY | O_CLOEXEC); }
 
 int PlatOpenRawWrite(const char *path, bool truncate)
 {
-    return open(path, O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_EXCL), 0666);
+    if (!truncate) return PlatOpenHeld(path, O_RDWR | O_CREAT | O_EXCL);
+    return PlatOpenHeld(path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+bool PlatFileIdentity(const char *path, PlatFileId *id)
+{
+    struct stat info;
+    if (stat(path, &info) != 0) return false;
+    id->volume = static_cast<uint64_t>(info.st_dev);
+    id->index = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+bool PlatDescriptorIdentity(int fd, PlatFileId *id)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0) return false;
+    id->volume = static_cast<uint64_t>(info.st_dev);
+    id->index = static_cast<uint64_t>(info.st_ino);
+    return true;
 }
 
 const char *PlatGetEnv(const char *name) { return getenv(name); }

@@ -1,5 +1,6 @@
 // POSIX implementation of the platform layer's basic services.
 #include "platform/Platform.h"
+#include "platform/posix/OpenHeld.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,10 +16,8 @@
 
 int PlatFileOpenRead(const char *path) { return open(path, O_RDONLY | O_CLOEXEC); }
 
-int PlatFileCreate(const char *path)
-{
-    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
+// Held while open: another running copy cannot empty this file.
+int PlatFileCreate(const char *path) { return PlatOpenHeld(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 int PlatFileOpenAppend(const char *path)
 {

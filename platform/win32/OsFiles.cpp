@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <sys/utime.h>
 
@@ -55,9 +56,39 @@ int PlatCopyFile(const char *oldName, const char *newName, bool failIfExists)
 
 int PlatOpenRawRead(const char *path) { return _open(path, _O_RDONLY | _O_BINARY); }
 
+// Held against other writers while open, as the files of PlatFileCreate.
 int PlatOpenRawWrite(const char *path, bool truncate)
 {
-    return _open(path, _O_RDWR | _O_BINARY | _O_CREAT | (truncate ? _O_TRUNC : _O_EXCL), _S_IREAD | _S_IWRITE);
+    return _sopen(path, _O_RDWR | _O_BINARY | _O_CREAT | (truncate ? _O_TRUNC : _O_EXCL), _SH_DENYWR,
+                  _S_IREAD | _S_IWRITE);
+}
+
+static bool HandleIdentity(HANDLE handle, PlatFileId *id)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) return false;
+    id->volume = info.dwVolumeSerialNumber;
+    id->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool PlatFileIdentity(const char *path, PlatFileId *id)
+{
+    // No access asked for and every sharing allowed: a file that another
+    // handle holds can still be examined.
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    bool known = HandleIdentity(handle, id);
+    CloseHandle(handle);
+    return known;
+}
+
+bool PlatDescriptorIdentity(int fd, PlatFileId *id)
+{
+    intptr_t handle = _get_osfhandle(fd);
+    if (handle == -1) return false;
+    return HandleIdentity(reinterpret_cast<HANDLE>(handle), id);
 }
 
 const char *PlatGetEnv(const char *name) { return getenv(name); }

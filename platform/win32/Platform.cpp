@@ -11,13 +11,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 
 int PlatFileOpenRead(const char *path) { return _open(path, _O_RDONLY | _O_BINARY); }
 
+// Others may read the file while it is open but not write it: another
+// running copy cannot empty it (the system refuses its open, EACCES).
 int PlatFileCreate(const char *path)
 {
-    return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return _sopen(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE);
 }
 
 int PlatFileOpenAppend(const char *path)

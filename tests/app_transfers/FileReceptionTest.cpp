@@ -48,7 +48,7 @@ TEST_F(Transfers, CsvFileSaved)
         {"lower-case c", Csv("low", "a,b", 'c'), "low_000.csv", "a,b", 3},
         {"CR LF in the text", Csv("crlf", "x\r\ny\r\n"), "crlf_000.csv", "x\r\n\ny\r\n\n", 6},
         {"empty text", Csv("empty", ""), "empty_000.csv", "", 0},
-        {"a dot in the name", Csv("a.b", "t"), "a.csv", "t", 1},
+        {"a dot in the name", Csv("a.b", "t"), "a_000.csv", "t", 1},
         {"bytes of every value", Csv("all", std::string("\0\x01\x7f\x80\xff", 5)), "all_000.csv", std::string("\0\x01\x7f\x80\xff", 5), 5},
     };
     for (const Case &c : cases) {
@@ -67,19 +67,22 @@ TEST_F(Transfers, CsvFileSaved)
     EXPECT_EQ(Log(), log);
 }
 
-// The next free number after the ones present; a name with a dot has one
-// candidate, written over.
+// The next free number after the ones present. A name with a dot loses
+// its extension, as with "#CSVON", so each reception gets a new file.
 TEST_F(Transfers, CsvFileNameSearch)
 {
     fs::create_directory("Tavrel");
     WriteFile(DataPath("log_000.csv"), "zero");
     WriteFile(DataPath("log_001.csv"), "one");
     WriteFile(DataPath("a.csv"), "old");
-    Feed(Csv("log", "new") + Csv("a.b", "newer"));
+    Feed(Csv("log", "new") + Csv("a.b", "first") + Csv("a.b", "second") + Csv("a.x.y", "third"));
     ASSERT_TRUE(Run());
     EXPECT_EQ(ReadFile(DataPath("log_002.csv")), "new");
     EXPECT_EQ(ReadFile(DataPath("log_000.csv")), "zero");
-    EXPECT_EQ(ReadFile(DataPath("a.csv")), "newer");
+    EXPECT_EQ(ReadFile(DataPath("a.csv")), "old");
+    EXPECT_EQ(ReadFile(DataPath("a_000.csv")), "first");
+    EXPECT_EQ(ReadFile(DataPath("a_001.csv")), "second");
+    EXPECT_EQ(ReadFile(DataPath("a.x_000.csv")), "third");
 }
 
 // A name of 121 bytes ends the reception at once, silently: the rest
@@ -173,33 +176,83 @@ TEST_F(Transfers, BinaryFileThatCannotBeWritten)
 // Names that would leave the data folder, or that no file system takes,
 // are refused in one line; the payload is read all the same and the byte
 // after it is the loop's again.
+// ESC F takes the controller's name as the file name: a hostile one is
+// refused with one line and the blocks are read and dropped.
 TEST_F(Transfers, HostileNamesRefused)
 {
     const std::string names[] = {
         "",          "..",       "../up",        "..\\up",   "/tmp/abs",      "\\abs",  "C:drive",
         "sub/file",  "a\\b",     "con",          "NUL.txt",  "COM1",          "lpt9.x", "name.",
         " lead",     "trail ",   "ctl\x01" "x",  "q\"uote",  "star*",         "pipe|",  "a:stream",
-        "...",       "x/../../y",
+        "...",       "x/../../y", "COM\xb9",    "lpt\xb2.txt",
     };
     int turn = 0;
     for (const std::string &name : names) {
-        for (bool csv : {true, false}) {
-            console.clear();
-            std::string marker = "M" + std::to_string(turn++);
-            if (csv) Feed(Csv(name, "secret\rdata"));
-            else Feed(Binary(name, "secret data"));
-            Feed(marker);
-            ASSERT_TRUE(Run()) << name;
-            EXPECT_EQ(console.find("\r\nFile name from the controller refused ("), 0u)
-                << (csv ? "ESC C " : "ESC F ") << name << ": " << console;
-            EXPECT_EQ(console.find("\r\n", 2), std::string::npos) << name << ": one line only";
-            EXPECT_EQ(console.find(">>> Receiving"), std::string::npos) << name;
-            EXPECT_EQ(console.substr(console.size() - marker.size()), marker) << name;
-            EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), marker) << name;
-            LineLength = 0;
-        }
+        console.clear();
+        std::string marker = "M" + std::to_string(turn++);
+        Feed(Binary(name, "secret data"));
+        Feed(marker);
+        ASSERT_TRUE(Run()) << name;
+        EXPECT_EQ(console.find("\r\nFile name from the controller refused ("), 0u) << "ESC F " << name << ": " << console;
+        EXPECT_EQ(console.find("\r\n", 2), std::string::npos) << name << ": one line only";
+        EXPECT_EQ(console.find(">>> Receiving"), std::string::npos) << name;
+        EXPECT_EQ(console.substr(console.size() - marker.size()), marker) << name;
+        EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), marker) << name;
+        LineLength = 0;
     }
     EXPECT_TRUE(DataFiles().empty());
+    EXPECT_TRUE(FilesOutsideDataFolder(home).empty());
+}
+
+// ESC C: the controller's name is only the start of name_NNN.csv. The name
+// that would be created is checked; where it is refused the text is saved
+// under the default name (one line says why, the next which file), never
+// outside the data folder and never lost.
+TEST_F(Transfers, CsvNamesCheckedAsBuilt)
+{
+    struct Case {
+        std::string name;
+        std::string file;  // in the data folder
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", "Tavrel_000.csv", false},
+        {"LOG     ", "LOG     _000.csv", false},
+        {"con", "con_000.csv", false},
+        {"NUL.txt", "NUL_000.csv", false},
+        {"COM\xb9", "COM\xb9_000.csv", false},
+        {"name.", "name_000.csv", false},
+        {"..", "._000.csv", false},
+        {"...", "Tavrel_000.csv", true},
+        {"trail ", "trail _000.csv", false},
+        {" lead", "Tavrel_000.csv", true},
+        {"../up", "Tavrel_000.csv", true},
+        {"..\\up", "Tavrel_000.csv", true},
+        {"/tmp/abs", "Tavrel_000.csv", true},
+        {"C:drive", "Tavrel_000.csv", true},
+        {"sub/file", "Tavrel_000.csv", true},
+        {"x/../../y", "Tavrel_000.csv", true},
+        {"ctl\x01x", "Tavrel_000.csv", true},
+        {"q\"uote", "Tavrel_000.csv", true},
+        {"pipe|", "Tavrel_000.csv", true},
+        {"a:stream", "Tavrel_000.csv", true},
+    };
+    for (const Case &c : cases) {
+        console.clear();
+        fs::remove_all("Tavrel");
+        Feed(Csv(c.name, "secret\rdata") + "M");
+        ASSERT_TRUE(Run()) << c.name;
+        std::string path = DataPath(c.file);
+        size_t refusal = console.find("\r\nFile name from the controller refused (");
+        if (c.refused) EXPECT_EQ(refusal, 0u) << c.name << ": " << console;
+        else EXPECT_EQ(refusal, std::string::npos) << c.name << ": " << console;
+        EXPECT_NE(console.find(Received(path) + "\r\n>>> Saving: " + path + "(11)\r\n - complete"), std::string::npos)
+            << c.name << ": " << console;
+        EXPECT_EQ(ReadFile(path), "secret\r\ndata") << c.name;
+        EXPECT_EQ(DataFiles().size(), 1u) << c.name;
+        EXPECT_EQ(std::string(LineBuffer, static_cast<size_t>(LineLength)), "M") << c.name;
+        LineLength = 0;
+    }
     EXPECT_TRUE(FilesOutsideDataFolder(home).empty());
 }
 
@@ -234,3 +287,66 @@ TEST_F(Transfers, OpenFilesNotWrittenOver)
     FileFlush(&LogFile);
     EXPECT_EQ(ReadFile(DataPath("COM3 2026-12-12 000.log")), "#CSVON keep\r\x1b\x1b\x1bZ");
 }
+
+// The log reached by another name (a link on Linux; on Windows its 8.3
+// short name) is the same file: the transfer is refused all the same.
+TEST_F(Transfers, OpenFilesKnownByIdentity)
+{
+    fs::create_directory("Tavrel");
+    WriteFile(DataPath("other.txt"), "x");
+    std::error_code error;
+    fs::create_hard_link(home / "session.log", DataPath("alias.bin"), error);
+    if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+    Feed("logged\r");
+    ASSERT_TRUE(Run());
+    console.clear();
+    Feed(Binary("alias.bin", "overwrite") + Csv("../session", "x") + "Z");
+    ASSERT_TRUE(Run());
+    EXPECT_NE(console.find("File from the controller refused (the log file): " + DataPath("alias.bin")),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(Log(), "logged\r\x1b\x1bZ");
+}
+
+// A file that another program holds open for writing (another running
+// copy's log, say) is left alone: its holder keeps it, and the transfer
+// says why it failed.
+TEST_F(Transfers, FileHeldByAnotherWriterIsLeftAlone)
+{
+    fs::create_directory("Tavrel");
+    FileHandle *other = nullptr;
+    ASSERT_EQ(FileCreateString(&other, StringConstant(DataPath("COM4 live.log").c_str())), 0);
+    for (char ch : std::string("live log")) FileWriteByte(&other, static_cast<uint8_t>(ch));
+    FileFlush(&other);
+    Feed(Binary("COM4 live.log", "overwrite") + "Z");
+    ASSERT_TRUE(Run());
+    EXPECT_NE(console.find("\r\n - save failed: "), std::string::npos) << console;
+    EXPECT_EQ(console.find(" - complete"), std::string::npos) << console;
+    EXPECT_EQ(ReadFile(DataPath("COM4 live.log")), "live log");
+    FileWriteByte(&other, '!');
+    EXPECT_EQ(FileClose(&other), 0);
+    EXPECT_EQ(ReadFile(DataPath("COM4 live.log")), "live log!");
+}
+
+#ifdef _WIN32
+#include <windows.h>
+
+// Windows: the log named by its 8.3 short name is the log all the same.
+TEST_F(Transfers, LogKnownByItsShortName)
+{
+    fs::create_directory("Tavrel");
+    CloseFilesQuietly();
+    StringAssignText(&LogFileName, "Tavrel\\COM3 2026-12-12 000.log");
+    ASSERT_EQ(FileCreateString(&LogFile, LogFileName), 0);
+    char shortPath[MAX_PATH] = {};
+    DWORD length = GetShortPathNameA(StringText(LogFileName), shortPath, MAX_PATH);
+    std::string shortName = std::string(shortPath, length);
+    shortName = shortName.substr(shortName.find_last_of("\\/") + 1);
+    if (length == 0 || shortName == "COM3 2026-12-12 000.log") GTEST_SKIP() << "no short names here";
+    Feed("kept\r" + Binary(shortName, "overwrite") + "Z");
+    ASSERT_TRUE(Run());
+    EXPECT_NE(console.find("refused (the log file)"), std::string::npos) << shortName << ": " << console;
+    FileFlush(&LogFile);
+    EXPECT_EQ(ReadFile(DataPath("COM3 2026-12-12 000.log")), "kept\r\x1bZ");
+}
+#endif

@@ -1,27 +1,33 @@
 #!/usr/bin/env python3
-"""File names from the controller that would leave the data folder or that
-no file system takes, over "#LOGON", "#CSVON" and ESC L: each gives one
-line on the console, the save file that was open stays open, nothing is
-created outside the data folder, and the session goes on."""
+"""File names from the controller over "#LOGON", "#CSVON" and ESC L. The
+controller's name is only the start of the save file's name (name_NNN.ext):
+the name that would be made is checked. Names that stay refused (they would
+leave the data folder, or no file system takes them) give one line on the
+console and the lines are saved under the default name, which the console
+names; names that are fine once the counter and extension follow (padding
+blanks, device names, dots) are used as they are. Nothing is lost, nothing
+is created outside the data folder, and the session goes on."""
 # e2e: wine
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
 
 REFUSED = 'File name from the controller refused ('
+OPENED = 'Open save file Tavrel' + e2e.SEP
+DEFAULT = re.compile(r'Tavrel_\d{3}\.(log|csv)$')
 
 
 class HostileNames(e2e.TavrelTestCase):
 
     def names(self):
+        """(name, reason the built name is refused or None, file over ESC L
+        and "#LOGON" when it is not: None for the default name)."""
         outside = self.outside
-        # (name, reason shown); names without blanks go over the line
-        # commands too, the others over ESC L only.
-        return [
+        refused = [
             ('../evil', 'path separator'),
-            ('..', 'parent folder'),
             ('..evil..', 'parent folder'),
             ('a/b', 'path separator'),
             ('a\\b', 'path separator'),
@@ -32,12 +38,6 @@ class HostileNames(e2e.TavrelTestCase):
             ('data.txt:stream', 'drive or stream'),
             ('x' * 300, 'too long'),
             ('y' * 200, 'too long'),
-            ('CON', 'device name'),
-            ('nul.txt', 'device name'),
-            ('COM1', 'device name'),
-            ('lpt9.log', 'device name'),
-            ('evil.', 'leading or trailing blank or dot'),
-            ('.', 'leading or trailing blank or dot'),
             ('a?b', 'character not allowed'),
             ('a*b', 'character not allowed'),
             ('a|b', 'character not allowed'),
@@ -45,22 +45,34 @@ class HostileNames(e2e.TavrelTestCase):
             ('a>b', 'character not allowed'),
             ('a"b', 'character not allowed'),
             (' lead', 'leading or trailing blank or dot'),
-            ('trail ', 'leading or trailing blank or dot'),
             ('a\x01b', 'character not allowed'),
             ('line\r\nbreak', 'character not allowed'),
             ('\x00', 'character not allowed'),
             ('\x7f', 'character not allowed'),
         ]
+        kept = [
+            ('..', '._000.log'),
+            ('CON', 'CON_000.log'),
+            ('nul.txt', 'nul_000.txt'),
+            ('COM1', 'COM1_000.log'),
+            ('lpt9.log', 'lpt9_000.log'),
+            ('evil.', 'evil_000.log'),
+            ('.', None),
+            ('trail ', 'trail _000.log'),
+            ('LOG     ', 'LOG     _000.log'),
+        ]
+        return [(n, r, None) for n, r in refused] + [(n, None, f) for n, f in kept]
 
-    def commands(self, name):
-        """The ways the controller can send the name."""
+    def commands(self, name, file):
+        """The ways the controller can send the name: (way, bytes, the file
+        expected when the name is used)."""
         raw = name.encode('latin-1')
-        ways = [('ESC L', b'\x1bL' + bytes([len(raw)]) + raw)] if len(raw) < 256 else []
+        ways = [('ESC L', b'\x1bL' + bytes([len(raw)]) + raw, file)] if len(raw) < 256 else []
         if not any(c in name for c in ' \r\n\x00\x01\x7f'):
-            ways.append(('#LOGON', b'#LOGON ' + raw + b'\r\n'))
+            ways.append(('#LOGON', b'#LOGON ' + raw + b'\r\n', file))
             if '.' not in name.rsplit('/', 1)[-1].rsplit('\\', 1)[-1]:
                 # "#CSVON" puts .csv in place of the extension.
-                ways.append(('#CSVON', b'#CSVON ' + raw + b'\r\n'))
+                ways.append(('#CSVON', b'#CSVON ' + raw + b'\r\n', file and file.rsplit('.', 1)[0] + '.csv'))
         return ways
 
     def test_hostile_names(self):
@@ -68,53 +80,50 @@ class HostileNames(e2e.TavrelTestCase):
         os.makedirs(self.outside)
         run = self.start()
         run.resize_window(1180, 900)
-        run.port.send(b'#LOGON keep\r\n')
-        run.wait_screen('Open save file')
         cases = []
-        for name, reason in self.names():
-            for way, data in self.commands(name):
-                cases.append((name, reason, way, data))
-        kept = b''
-        batch = 12
+        for name, reason, file in self.names():
+            for way, data, expected in self.commands(name, file):
+                cases.append((name, reason, way, data, expected))
+        saved = {}  # case index -> the file its lines went to
+        batch = 8
         for start in range(0, len(cases), batch):
             # A clean screen for each batch: the controller's form feed.
             run.port.send(b'\x0c')
             part = cases[start:start + batch]
-            for index, (name, reason, way, data) in enumerate(part, start):
+            for index, (name, reason, way, data, expected) in enumerate(part, start):
                 run.port.send(data + b'mark %d\r\n' % index)
-                if way != 'ESC L':
-                    kept += data
-                kept += b'mark %d\r\n' % index
             lines = run.wait_screen('mark %d' % (start + len(part) - 1)).split('\n')
-            refusals = [k for k, line in enumerate(lines) if line.startswith(REFUSED)]
-            self.assertEqual(len(refusals), len(part), '\n'.join(lines))
-            for k, (index, (name, reason, way, data)) in zip(refusals, enumerate(part, start)):
+            # Each case: its refusal line (when refused), then the line that
+            # names the file, then its mark.
+            events = [line for line in lines if line.startswith(REFUSED) or line.startswith(OPENED)]
+            for index, (name, reason, way, data, expected) in enumerate(part, start):
                 with self.subTest(name=name, way=way):
-                    line = lines[k]
-                    self.assertTrue(line.startswith(REFUSED + reason + '): '), line)
-                    # The message is one line and, as the program's messages
-                    # do, ends without a line end: after ESC L the
-                    # controller's next text follows on the same line, after
-                    # a line command its LF moves down a line.
-                    if name.isprintable() and ' ' not in name:  # blanks show as $20
-                        # "#CSVON" checks the name with .csv in place.
-                        checked = name + '.csv' if way == '#CSVON' else name
-                        shown = checked[:60] + ('...' if len(checked) > 60 else '')
-                        rest = 'mark %d' % index if way == 'ESC L' else ''
-                        self.assertEqual(line, REFUSED + reason + '): ' + shown + rest)
-                    if way != 'ESC L':
-                        self.assertEqual(lines[k + 1].strip(), 'mark %d' % index)
+                    self.assertTrue(events, '\n'.join(lines))
+                    if reason:
+                        line = events.pop(0)
+                        self.assertTrue(line.startswith(REFUSED + reason + '): '), line)
+                    opened = events.pop(0)
+                    self.assertTrue(opened.startswith(OPENED), opened)
+                    file = opened[len(OPENED):].rstrip()
+                    if expected and not reason:
+                        # The same name sent again takes the next number.
+                        self.assertRegex(file, '^' + re.escape(expected).replace('_000', r'_\d{3}') + '$')
+                    else:
+                        self.assertRegex(file, DEFAULT)
+                        self.assertTrue(file.endswith('.csv' if way == '#CSVON' else '.log'), file)
+                    saved[index] = file
+            self.assertEqual(events, [], '\n'.join(lines))
 
-        # The session goes on: the save file kept every line, a good name
-        # still works.
-        run.port.send(b'#LOGON good\r\nfine\r\n#LOGOFF\r\n')
-        run.wait_screen('Close save file Tavrel%sgood_000.log' % e2e.SEP)
-        self.assertEqual(run.read_data('keep_000.log'), kept + b'#LOGON good\r\n')
-        self.assertEqual(run.read_data('good_000.log'), b'fine\r\n')
+        run.port.send(b'#LOGOFF\r\n')
+        run.wait_screen('#LOGOFF')
+        # Every mark is in the file the console named for it.
+        for index, file in saved.items():
+            with self.subTest(case=cases[index][:3]):
+                self.assertTrue(run.read_data(file).startswith(b'mark %d\r\n' % index))
         run.close_window()
         self.assertEqual(run.wait_exit(), 1)
 
-        self.assertEqual(sorted(run.data_files()), sorted([run.log_name(), 'keep_000.log', 'good_000.log']))
+        self.assertEqual(sorted(run.data_files()), sorted(set(saved.values()) | {run.log_name()}))
         self.assertEqual(os.listdir(self.outside), [])
         made = []
         for folder, _, files in os.walk(self.work):

@@ -9,6 +9,7 @@ are in test_transfers_hostile.py."""
 # e2e: wine
 import base64
 import os
+import re
 import struct
 import sys
 
@@ -232,6 +233,10 @@ class Transfers(e2e.TavrelTestCase):
         return found
 
     def test_hostile_names(self):
+        """ESC F takes the controller's name as the file name: hostile ones
+        are refused and the blocks dropped. ESC C builds name_NNN.csv: the
+        built name is checked, and a refused one gives way to the default
+        name; the text is saved either way, inside the data folder."""
         run = self.start()
         names = [b'../escape', b'..\\escape', b'/tmp/tavrel-escape', b'sub/escape', b'C:escape',
                  b'..', b'', b'con', b'x' * 121]
@@ -243,11 +248,21 @@ class Transfers(e2e.TavrelTestCase):
         run.port.send(stream + b'names done\r\n')
         screen = run.wait_screen('names done')
         self.assertIn('File name from the controller refused (path separator): ../escape', screen)
+        self.assertIn('File name from the controller refused (path separator): ../escape_000.csv', screen)
         self.assertIn('line %d' % (len(names) - 1), screen)
-        self.assertNotIn('>>> Saving', screen)
-        self.assertEqual([f for f in run.data_files() if not f.endswith('.log')], [])
+        self.assertEqual(screen.count(' - complete'), 8)
+        folder = 'Tavrel' + e2e.SEP
+        for i, name in enumerate(names[:-1]):
+            saving = re.search(r'>>> Saving: %s(\S+)\(%d\)' % (re.escape(folder), len('text %d' % i) + 1),
+                               screen.split('csv %d' % i)[0].split('line %d' % i)[-1])
+            self.assertTrue(saving, 'ESC C %r' % name)
+            self.assertEqual(run.read_data(saving.group(1)), b'text %d\r\n' % i)
+        csvs = sorted(f for f in run.data_files() if not f.endswith('.log'))
+        self.assertEqual(csvs, ['._000.csv', 'Tavrel_000.csv', 'Tavrel_001.csv', 'Tavrel_002.csv', 'Tavrel_003.csv',
+                                'Tavrel_004.csv', 'Tavrel_005.csv', 'con_000.csv'])
         self.assertEqual(self.outside_files(), [])
         self.assertFalse(os.path.exists('/tmp/tavrel-escape'))
+        self.assertFalse(os.path.exists('/tmp/tavrel-escape_000.csv'))
         run.port.send(ESC + b'$"still here"P' + ESC + b'$G')
         run.port.expect(state_get_reply(b'still here'))
         # Every payload byte was the handler's: the log holds the lines.
@@ -257,6 +272,54 @@ class Transfers(e2e.TavrelTestCase):
         run.close_window()
         self.assertEqual(run.wait_exit(), 1)
 
+    def test_csv_names_padded_and_dotted(self):
+        """Firmware that pads its names to a fixed width, over ESC C and
+        ESC L; and a name with a dot sent twice over ESC C: each reception
+        gets a file of its own."""
+        run = self.start()
+        run.port.send(csv(b'LOG     ', b'padded\r') + b'one\r\n' +
+                      b'\x1bL\x08LOG     ' + b'saved line\r\n' + b'\x1bL\x00' +
+                      csv(b'a.b', b'first\r') + csv(b'a.b', b'second\r') + b'done\r\n')
+        screen = run.wait_screen('done')
+        self.assertNotIn('refused', screen)
+        self.assertEqual(screen.count(' - complete'), 3)
+        self.assertEqual(run.read_data('LOG     _000.csv'), b'padded\r\n')
+        self.assertEqual(run.read_data('LOG     _000.log'), b'saved line\r\n')
+        self.assertEqual(run.read_data('a_000.csv'), b'first\r\n')
+        self.assertEqual(run.read_data('a_001.csv'), b'second\r\n')
+        run.close_window()
+        self.assertEqual(run.wait_exit(), 1)
+
+
+    def test_live_log_of_another_instance(self):
+        """Two programs in one folder: the second is sent a binary file named
+        like the first one's live log. The log stays whole and goes on
+        growing; the transfer reports its failure."""
+        first = self.start()
+        live = first.log_name()
+        first.port.send(b'first line\r\n')
+        first.wait_log(b'first line\r\n')
+        second = self.start(port=self.new_port())
+        own = [f for f in second.data_files() if f.endswith('.log') and f != live]
+        self.assertEqual(len(own), 1, second.data_files())
+        second.port.send(binary(live.encode('latin-1'), b'overwritten') + b'after\r\n')
+        e2e.wait_for(lambda: b'after' in second.read_data(own[0]), 30, what="the second program's log")
+        if not e2e.WINE:
+            # (Under wine the screens of two programs at once are not read
+            # back reliably.)
+            screen = second.wait_screen('after')
+            self.assertIn('>>> Saving: ' + live, screen)
+            self.assertIn(' - save failed: ', screen)
+            self.assertNotIn(' - complete', screen)
+        first.port.send(b'second line\r\n')
+        e2e.wait_for(lambda: b'second line' in first.read_data(live), 5, what='the live log to grow')
+        self.assertEqual(first.read_data(live), b'first line\r\nsecond line\r\n')
+        if not e2e.WINE:
+            # (Under wine the harness cannot tell the two windows apart; the
+            # programs are ended at the test's end.)
+            for run in (second, first):
+                run.close_window()
+                self.assertEqual(run.wait_exit(), 1)
 
 if __name__ == '__main__':
     e2e.main()

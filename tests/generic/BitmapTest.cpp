@@ -290,6 +290,15 @@ TEST_F(BitmapWriter, ContentsCanBeWrittenToAnOpenFile)
     EXPECT_EQ(Bytes8(file.begin() + 54, file.end()), (Bytes8{3, 2, 1, 0}));
 }
 
+// A file that takes nothing (a full device): the bitmap is a failure,
+// though every size agrees.
+TEST(BitmapWriterFailure, FileThatCannotBeWrittenIsAFailure)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_FALSE(WriteBMP(StringConstant("/dev/full"), 24, 1, 1, Bytes8{1, 2, 3}.data(), nullptr));
+    EXPECT_EQ(BMPFile, nullptr);
+}
+
 TEST(BitmapWriterDeathTest, FileThatCannotBeCreatedEndsTheProgram)
 {
     std::string path = (std::filesystem::current_path() / "generic-no-such-folder" / "x.bmp").string();

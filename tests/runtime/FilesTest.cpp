@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -282,3 +283,84 @@ TEST_F(Files, PathsOfTheFieldSizeAreRefused)
         EXPECT_FALSE(fs::exists(name));
     }
 }
+
+// Write failures: a file on a full device, and a file that may grow only so
+// far (the process's file-size limit). Both exist on Linux only; elsewhere
+// the cases are skipped.
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+
+static int CountOf(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Every buffer fails; the failure is said once, with its reason and the
+// path, and comes back from FileError and FileClose.
+TEST_F(Files, WriteFailureIsReportedOnceAndReturnedByClose)
+{
+    FileHandle *file = nullptr;
+    int16_t result;
+    {
+        ConsoleCapture capture;
+        if (FileCreateString(&file, StringConstant("/dev/full")) != 0) GTEST_SKIP() << "no /dev/full here";
+        for (int i = 0; i < 3 * FileBufferSize + 5; ++i) FileWriteByte(&file, PatternByte(i));
+        EXPECT_EQ(FileError(&file), ENOSPC);
+        result = FileClose(&file);
+    }
+    EXPECT_EQ(result, ENOSPC);
+    EXPECT_EQ(file, nullptr);
+    const std::string &shown = ConsoleCapture::text;
+    EXPECT_EQ(CountOf(shown, "Cannot write file"), 1) << shown;
+    EXPECT_NE(shown.find(std::string("Cannot write file (") + std::strerror(ENOSPC) + "): /dev/full"),
+              std::string::npos)
+        << shown;
+}
+
+TEST_F(Files, FailureAtCloseIsReturned)
+{
+    FileHandle *file = nullptr;
+    ConsoleCapture capture;
+    if (FileCreateString(&file, StringConstant("/dev/full")) != 0) GTEST_SKIP() << "no /dev/full here";
+    FileWriteByte(&file, 'x');
+    EXPECT_EQ(FileError(&file), 0);  // still in the buffer
+    EXPECT_EQ(FileClose(&file), ENOSPC);
+    EXPECT_EQ(CountOf(ConsoleCapture::text, "Cannot write file"), 1) << ConsoleCapture::text;
+}
+
+// A file that stops growing part-way through a buffer keeps exactly the
+// bytes before the failure: later buffers are not written after a gap.
+TEST_F(Files, FileThatStopsGrowingKeepsAPrefix)
+{
+    const rlim_t limit = FileBufferSize + 7232;
+    std::string path = PathOf("limited.bin");
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < limit) GTEST_SKIP() << "file size limit too low";
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileHandle *file = FileCreate(path.c_str());
+    int16_t error = 0;
+    {
+        ConsoleCapture capture;
+        if (file) {
+            for (int i = 0; i < 4 * FileBufferSize; ++i) FileWriteByte(&file, PatternByte(i));
+            error = FileClose(&file);
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_NE(error, 0);
+    EXPECT_EQ(error, EFBIG);
+    std::string bytes = ReadFile(path);
+    ASSERT_EQ(bytes.size(), limit);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (static_cast<uint8_t>(bytes[i]) != PatternByte(static_cast<int>(i))) FAIL() << "byte " << i;
+    EXPECT_EQ(CountOf(ConsoleCapture::text, "Cannot write file"), 1) << ConsoleCapture::text;
+}
+#endif

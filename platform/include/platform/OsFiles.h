@@ -44,3 +44,15 @@ int PlatSpawn(bool wait, const char *program, char *const *arguments);
 
 // The process's default file mode becomes binary (no line-end translation).
 void PlatSetBinaryFileMode();
+
+// What a file is, whatever name it is reached by: device and inode on
+// Linux, volume serial number and file index on Windows. Two names (a
+// short 8.3 name and the long one, a link, "a/../b") of one file give the
+// same identity.
+struct PlatFileId {
+    uint64_t volume;
+    uint64_t index;
+};
+// False when the file does not exist or cannot be examined.
+bool PlatFileIdentity(const char *path, PlatFileId *id);
+bool PlatDescriptorIdentity(int fd, PlatFileId *id);
