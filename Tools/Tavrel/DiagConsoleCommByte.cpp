@@ -34,6 +34,13 @@ static void ServiceWindow()
 
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
 
+static void FlushFilesOwned()
+{
+    FilesEnter();
+    FlushFiles();
+    FilesLeave();
+}
+
 // While Corlift's lock file exists the port stays closed; afterwards it is
 // reopened, and a port that will not open ends the program.
 static void YieldToCorlift()
@@ -44,7 +51,7 @@ static void YieldToCorlift()
     Put("\r\n");
     Put("<<< paused while Corlift uses comm port >>>");
     // The line is quiet for as long as the pause lasts.
-    FlushFiles();
+    FlushFilesOwned();
     while (FileExists(LockFileName)) {
         PollKeyboard();
         PlatSleepMs(50);
@@ -70,7 +77,7 @@ static void WaitForPort()
     PortHandle = InvalidCommPort;
     Put("\r\n");
     Put("<<< Waiting for comm port to be ready >>>");
-    FlushFiles();
+    FlushFilesOwned();
     for (;;) {
         PortHandle = OpenPort();
         if (PortHandle != InvalidCommPort) break;
@@ -93,9 +100,12 @@ static void Refill()
             // A quiet line: what has been received so far goes to disk. The
             // wait ends at once for a key; after a second of quiet the port
             // is looked at less often (what arrives waits in the driver).
-            FlushFiles();
+            FlushFilesOwned();
             if (QuietReads < QuietReadsBeforeRest) ++QuietReads;
-            KeyQueueWait(QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs);
+            uint32_t ms = QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs;
+            // Keys wait while the screen is stopped: no wake for them then.
+            if (TermStopped()) PlatSleepMs(ms);
+            else KeyQueueWait(ms);
         } else {
             QuietReads = 0;
         }
