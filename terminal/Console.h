@@ -17,9 +17,10 @@ void TermSetExitInProgress();
 void TermAbortWait();
 
 // The window thread after the user closed the window (WindowClosed set):
-// waits until the program thread answers, by ending the process or by
-// returning from the program (ProgramReturned); when it has not answered
-// within ExitAnswerMs, ends the process itself with exit status 1.
+// waits until the program thread answers, by ending the process (then it
+// waits for the end and never returns) or by returning from the program
+// (ProgramReturned: it returns); when it has not answered within
+// ExitAnswerMs, ends the process itself with exit status 1.
 constexpr uint32_t ExitAnswerMs = 500;
 constexpr uint32_t ExitAnswerPollMs = 5;
 void TermAwaitProgramExit();

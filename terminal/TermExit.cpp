@@ -35,14 +35,20 @@ void TermAbortWait()
     while (!WindowClosed) PlatSleepMs(50);
 }
 
-static bool ProgramAnswered() { return ExitInProgress || PlatExitStarted() || ProgramReturned; }
+static bool ExitStarted() { return ExitInProgress || PlatExitStarted(); }
 
 void TermAwaitProgramExit()
 {
-    for (uint32_t waited = 0; waited < ExitAnswerMs; waited += ExitAnswerPollMs) {
-        if (ProgramAnswered()) return;
+    for (uint32_t waited = 0;; waited += ExitAnswerPollMs) {
+        // The process ends on the program thread: this thread has nothing
+        // left to do and stays until the end, so that the exit never finds
+        // it half gone.
+        if (ExitStarted())
+            for (;;) PlatSleepMs(1000);
+        // The process entry waits for this thread.
+        if (ProgramReturned) return;
+        if (waited >= ExitAnswerMs) break;
         PlatSleepMs(ExitAnswerPollMs);
     }
-    if (ProgramAnswered()) return;
     PlatExit(1);
 }
