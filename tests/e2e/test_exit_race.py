@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
 
 # Runs per way of ending; under wine a start takes seconds, so fewer.
-RUNS = 2 if e2e.WINE else 5
+RUNS = 3 if e2e.WINE else 5
 
 
 class Flood(threading.Thread):
@@ -107,6 +107,7 @@ class ExitRace(e2e.TavrelTestCase):
     def test_ctrl_break(self):
         self.each_run(lambda run: run.keys('ctrl+Break', delay=0), 1)
 
+    @e2e.native_only  # the Windows window closes on Ctrl+Break, not on Pause alone
     def test_pause_key(self):
         self.each_run(lambda run: run.keys('Pause', delay=0), 2)
 

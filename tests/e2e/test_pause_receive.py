@@ -6,6 +6,7 @@ pause and through a held selection; the log holds every byte it sent, byte
 for byte, the sender never found the line full, and what arrived while
 the screen was stopped is shown once the pause or the selection ends. An
 in-band command that arrives during a pause is acted on at once."""
+# e2e: wine
 import os
 import re
 import subprocess
