@@ -83,11 +83,17 @@ void OnlyOnTheMainThread()
     if (PlatThreadId() != MainThread) _exit(3);
 }
 
+const char FolderVariable[] = "TAVREL_EXIT_TEST_FOLDER";
+
 class ExitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = MakeTempFolder("exit");
+        // Where death tests run the test again in a new process (Windows),
+        // the child works in the parent's folder, named in the environment.
+        std::string given = TakeText(GetEnv(StringConstant(FolderVariable)));
+        folder = given.empty() ? MakeTempFolder("exit") : given;
+        SetEnv(StringConstant(FolderVariable), Arg(folder));
         previous = TakeText(GetCurrentDir());
         ASSERT_TRUE(ChangeDir(Arg(folder)));
         SetEnv(StringConstant("PONDRAREGISTRY"), Arg(folder + Sep() + "registry"));
@@ -103,6 +109,7 @@ protected:
 
     void TearDown() override
     {
+        SetEnv(StringConstant(FolderVariable), StringConstant(""));
         WindowClosed = false;
         ReceiveSource = ReadCommPort;
         ChangeDir(Arg(previous));
