@@ -160,8 +160,8 @@ void TermPutChars(const uint8_t *bytes, int count);
 // (not once an exit is in progress: TermHolding). The held output is shown
 // by the thread's next write or key poll after the stop, or by
 // TermReleaseHeld; past HoldLimit bytes the oldest is dropped (on to the
-// next line start), and its count is shown in a line of its own before the
-// rest (TermHeldNotice).
+// next line start), and its count is shown in a line of its own after the
+// rest (TermHeldNotice: the line's text and its CR LF).
 constexpr int HoldLimit = 256 * 1024;
 void TermHoldWhileStopped(bool on);
 bool TermHolding();

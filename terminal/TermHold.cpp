@@ -4,7 +4,8 @@
 // be lost) keeps running: its screen output waits here, the picture stays
 // as it is, and the output goes to the screen when the stop ends. The
 // bound keeps the newest output: past it the oldest is dropped, from there
-// to the next line start, and one line says how much was not shown.
+// to the next line start, and one line after the rest says how much was not
+// shown.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -74,7 +75,7 @@ void TermHoldBytes(const uint8_t *bytes, int count)
 
 void TermHeldNotice(int64_t dropped, char *text, int size)
 {
-    std::snprintf(text, static_cast<size_t>(size), "\r\n<<< %lld bytes not shown while the screen was stopped >>>\r\n",
+    std::snprintf(text, static_cast<size_t>(size), "<<< %lld bytes not shown while the screen was stopped >>>\r\n",
                   static_cast<long long>(dropped));
 }
 

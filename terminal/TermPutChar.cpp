@@ -271,20 +271,33 @@ static void ResetSequences()
     EscapeState.LastPumpTime = lastPump;
 }
 
+// The bytes dropped from this thread's held output, told once all the rest
+// is on the screen: the line is then the last one the user sees.
+static thread_local int64_t DroppedToTell = 0;
+
 void TermReleaseHeld()
 {
     static thread_local uint8_t part[4096];
-    while (TermHasHeld() && (!TermStopped() || WindowClosed)) {
+    while ((TermHasHeld() || DroppedToTell > 0) && (!TermStopped() || WindowClosed)) {
         int64_t dropped = 0;
         int count = TermTakeHeld(part, static_cast<int>(sizeof part), &dropped);
         ScreenLockEnter();
         if (dropped > 0) {
+            DroppedToTell += dropped;
             ResetSequences();
-            char notice[96];
-            TermHeldNotice(dropped, notice, static_cast<int>(sizeof notice));
-            for (const char *p = notice; *p; ++p) TermPutCharLocked(static_cast<uint8_t>(*p));
         }
         for (int i = 0; i < count; ++i) TermPutCharLocked(part[i]);
+        if (!TermHasHeld() && DroppedToTell > 0) {
+            char notice[96];
+            TermHeldNotice(DroppedToTell, notice, static_cast<int>(sizeof notice));
+            // On a line of its own.
+            if (ScreenBuffer.CursorColumn != 0) {
+                TermPutCharLocked('\r');
+                TermPutCharLocked('\n');
+            }
+            for (const char *p = notice; *p; ++p) TermPutCharLocked(static_cast<uint8_t>(*p));
+            DroppedToTell = 0;
+        }
         ScreenLockLeave();
     }
 }

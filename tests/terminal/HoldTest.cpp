@@ -90,7 +90,7 @@ TEST(HoldNotice, SaysHowManyBytes)
 {
     char text[96];
     TermHeldNotice(123456, text, static_cast<int>(sizeof text));
-    EXPECT_STREQ(text, "\r\n<<< 123456 bytes not shown while the screen was stopped >>>\r\n");
+    EXPECT_STREQ(text, "<<< 123456 bytes not shown while the screen was stopped >>>\r\n");
 }
 
 class HoldingWriter : public TerminalTest {
@@ -147,21 +147,10 @@ TEST_F(HoldingWriter, KeyPollShowsTheHeldOutputAndKeysWaitForTheEndOfThePause)
     EXPECT_EQ(TermGetKey(), 'k');
 }
 
-TEST_F(HoldingWriter, PastTheBoundTheNoticeComesBeforeTheNewestOutput)
+TEST_F(HoldingWriter, PastTheBoundTheNewestOutputIsShownAndThenHowMuchWasNot)
 {
-    OutputPaused = true;
-    std::string stream = NumberedLines(0, 40000);
-    Write(stream);
-    OutputPaused = false;
-    TermReleaseHeld();
-    // The store's last lines: the newest output, ending with the last line.
-    int last = ScreenBuffer.LineCount - 1;
-    EXPECT_EQ(RowText(last), "");
-    EXPECT_EQ(RowText(last - 1), "line 039999");
-    // The notice is gone from the 1000-line store by now. Lines that carry
-    // long control sequences fill the bound with fewer rows: the notice
-    // stays in the store, before the first line kept.
-    ResetTerminal();
+    // Lines that carry long control sequences fill the bound with fewer
+    // rows than the store holds: the first line kept is still in it.
     OutputPaused = true;
     std::string unit;
     for (int i = 0; i < 100; ++i) unit += "\x1b[0m";  // 400 bytes, no cells
@@ -174,19 +163,21 @@ TEST_F(HoldingWriter, PastTheBoundTheNoticeComesBeforeTheNewestOutput)
     }
     OutputPaused = false;
     TermReleaseHeld();
-    std::string found;
-    for (int r = 0; r < ScreenBuffer.LineCount && found.empty(); ++r)
-        if (RowText(r).compare(0, 4, "<<< ") == 0) found = RowText(r) + "|" + RowText(r + 1);
+    const int last = ScreenBuffer.LineCount - 1;
+    EXPECT_EQ(RowText(last), "");
     long long dropped = 0;
-    int next = 0;
-    ASSERT_EQ(std::sscanf(found.c_str(), "<<< %lld bytes not shown while the screen was stopped >>>|L%d", &dropped,
-                          &next),
-              2)
-        << found;
-    EXPECT_EQ(dropped, static_cast<long long>(next) * unitSize);
-    EXPECT_GT(next, 0);
+    ASSERT_EQ(std::sscanf(RowText(last - 1).c_str(), "<<< %lld bytes not shown while the screen was stopped >>>",
+                          &dropped),
+              1)
+        << RowText(last - 1);
     std::snprintf(line, sizeof line, "L%05d", units - 1);
-    EXPECT_EQ(RowText(ScreenBuffer.LineCount - 2), line);
+    EXPECT_EQ(RowText(last - 2), line);
+    // The first line kept follows the last one dropped.
+    int first = -1;
+    for (int r = 0; r < last && first < 0; ++r)
+        if (std::sscanf(RowText(r).c_str(), "L%d", &first) != 1) first = -1;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(dropped, static_cast<long long>(first) * unitSize);
 }
 
 }  // namespace
