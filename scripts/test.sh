@@ -50,20 +50,27 @@ run_suite() {
 
 # The threaded tests under ThreadSanitizer: only these targets are built,
 # the window tests among them, and the window check runs the demonstration
-# program built with it (a report makes it end with status 66).
-tsan_tests="test_terminal_threads test_window"
+# program built with it (a report makes it end with status 66). The
+# end-to-end tests of the program's threads (the exit while the line
+# floods, the line through a paused screen) run the program built with it;
+# a report ends it with status 66, and its text goes to tsan-report.* in the
+# build folder (the program's standard error is its window).
+tsan_tests="test_terminal_threads test_window test_app_exit"
+tsan_e2e="e2e_test_exit_race|e2e_test_pause_receive"
 run_tsan_suite() {
   local dir=$root/tsan
   echo "=== tsan: configure and build"
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_WERROR=ON -DTAVREL_TSAN=ON \
     >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs" --target $tsan_tests termdemo || return 1
+  cmake --build "$dir" -j "$jobs" --target $tsan_tests termdemo tavrel tavrelsim || return 1
   echo "=== tsan: tests"
   local test failed=0
   for test in $tsan_tests; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$dir/tests/$test" || failed=1
   done
   (cd "$dir" && ctest --output-on-failure -R '^window_check$') || failed=1
+  (cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$dir/tsan-report" \
+    ctest --output-on-failure -R "^($tsan_e2e)\$") || failed=1
   return $failed
 }
 

@@ -1,7 +1,8 @@
 // The key poll of the program thread: shows the window on first use, pumps
 // the thread's own messages at most once per tick of the coarse clock (and
-// keeps pumping while output is paused or a selection is being dragged),
-// and ends the process once the user has closed the window. It runs on
+// keeps pumping while output is paused or a selection is being dragged,
+// unless the thread holds its output then), and ends the process once the
+// user has closed the window. It runs on
 // every received byte, so the usual answer, "nothing to do", costs a few
 // loads; waits sleep instead of spinning.
 #include "terminal/Term.h"
@@ -22,7 +23,8 @@ static bool PumpProgramMessages()
 {
     bool dispatched = false;
     while (!WindowClosed) {
-        bool stalled = OutputPaused || Selecting;
+        // A thread that holds its output goes on while the screen is stopped.
+        bool stalled = TermStopped() && !TermHolding();
         if (!stalled && PlatCoarseTickCount() == EscapeState.LastPumpTime) break;
         bool any = PlatPumpThreadMessages(NotePumped);
         if (any) dispatched = true;
@@ -44,17 +46,34 @@ static void EndIfClosed()
     if (WindowClosed && !ExitInProgress) PlatExit(1);
 }
 
+// A thread that holds its output while the screen is stopped: its keys
+// wait for the end of the stop too (what they do shows after the output
+// held before them), and the end shows its held output.
+static bool KeysWaitForScreen()
+{
+    if (!TermHolding()) return false;
+    if (TermStopped()) return true;
+    if (TermHasHeld()) TermReleaseHeld();
+    return TermHasHeld();
+}
+
 bool TermKeyAvailable()
 {
     ShowOnFirstPoll();
     PumpProgramMessages();
     EndIfClosed();
+    if (KeysWaitForScreen()) return false;
     return KeyQueueHasByte();
 }
 
 uint8_t TermGetKey()
 {
     ShowOnFirstPoll();
+    while (KeysWaitForScreen()) {
+        PumpProgramMessages();
+        PlatSleepMs(KeyWaitSleepMs);
+        EndIfClosed();
+    }
     while (!KeyQueueHasByte()) {
         if (!PumpProgramMessages()) KeyQueueWait(KeyWaitLongestMs);
         EndIfClosed();

@@ -123,6 +123,7 @@ extern std::atomic<bool> OutputPaused;           // Ctrl+S in the window
 extern std::atomic<bool> Selecting;              // a selection drag is in progress
 extern std::atomic<bool> GeometryChanged;        // the user ended a move or resize
 extern std::atomic<bool> ShownByKeyPoll;         // the first key poll showed the window
+extern std::atomic<bool> ProgramReturned;        // the program's main operation returned
 
 // ------------------------------------------------------------- the writer
 
@@ -146,10 +147,34 @@ struct EscapeStateRecord {
 
 extern thread_local EscapeStateRecord EscapeState;
 
-// The character writer: the only way output enters the store.
+// The character writer: the only way output enters the store. While the
+// screen is stopped (OutputPaused, Selecting) a writer waits, without the
+// lock; a thread that holds its output instead (TermHoldWhileStopped) goes
+// on, and its output enters the store once the stop has ended.
 void TermPutChar(uint8_t ch);
 // The same for a run of bytes, taking ScreenLock once for all of them.
 void TermPutChars(const uint8_t *bytes, int count);
+
+// Output held while the screen is stopped, per thread (TermHold.cpp).
+// TermHoldWhileStopped: this thread's writes are held instead of waiting
+// (not once an exit is in progress: TermHolding). The held output is shown
+// by the thread's next write or key poll after the stop, or by
+// TermReleaseHeld; past HoldLimit bytes the oldest is dropped (on to the
+// next line start), and its count is shown in a line of its own after the
+// rest (TermHeldNotice: the line's text and its CR LF).
+constexpr int HoldLimit = 256 * 1024;
+void TermHoldWhileStopped(bool on);
+bool TermHolding();
+bool TermHasHeld();
+void TermHoldBytes(const uint8_t *bytes, int count);
+// Takes up to size of the oldest held bytes; *dropped: the bytes dropped
+// before them (0 after the first take).
+int TermTakeHeld(uint8_t *out, int size, int64_t *dropped);
+void TermHeldNotice(int64_t dropped, char *text, int size);
+// Shows this thread's held output unless the screen is stopped (the rest
+// stays held when a stop begins meanwhile).
+void TermReleaseHeld();
+inline bool TermStopped() { return OutputPaused || Selecting; }
 
 // Cursor and erasing.
 void TermGoto(int column, int row);   // clamped to the store

@@ -35,10 +35,9 @@ void TermWindowKeyDown(int virtualKey, bool shift, bool ctrl, bool alt)
         }
         return;
     }
-    if (virtualKey == KeyCancel && ctrl && !shift && !alt) {
-        WindowClosed = true;
-        if (!ExitInProgress) PlatExit(1);
-    }
+    // Ctrl+Break closes the window. The process ends on the program thread,
+    // which writes the files (TermAwaitProgramExit).
+    if (virtualKey == KeyCancel && ctrl && !shift && !alt) WindowClosed = true;
 }
 
 void TermWindowKeyUp() { SpecialKeyDown = false; }

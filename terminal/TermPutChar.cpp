@@ -248,16 +248,87 @@ static void TermPutCharLocked(uint8_t ch)
     EndOfWrite();
 }
 
+// Ends the process once the user has closed the window (unless an exit is
+// already in progress or the program pumps its own messages).
+static void EndIfClosed()
+{
+    if (WindowClosed && !ProgramPumpedMessages && !ExitInProgress) PlatExit(1);
+}
+
 // Output stops while the user pauses or selects; the lock is not held.
 static void WaitWhileStopped()
 {
-    while (!WindowClosed && (OutputPaused || Selecting)) PlatSleepMs(10);
-    if (WindowClosed && !ProgramPumpedMessages && !ExitInProgress) PlatExit(1);
+    while (!WindowClosed && TermStopped()) PlatSleepMs(10);
+    EndIfClosed();
+}
+
+// A drop left this thread's sequences unfinished: the notice and what
+// follows it start from the ground state.
+static void ResetSequences()
+{
+    uint32_t lastPump = EscapeState.LastPumpTime;
+    EscapeState = EscapeStateRecord{};
+    EscapeState.LastPumpTime = lastPump;
+}
+
+// The bytes dropped from this thread's held output, told once all the rest
+// is on the screen: the line is then the last one the user sees.
+static thread_local int64_t DroppedToTell = 0;
+
+void TermReleaseHeld()
+{
+    static thread_local uint8_t part[4096];
+    while ((TermHasHeld() || DroppedToTell > 0) && (!TermStopped() || WindowClosed)) {
+        int64_t dropped = 0;
+        int count = TermTakeHeld(part, static_cast<int>(sizeof part), &dropped);
+        ScreenLockEnter();
+        if (dropped > 0) {
+            DroppedToTell += dropped;
+            ResetSequences();
+        }
+        for (int i = 0; i < count; ++i) TermPutCharLocked(part[i]);
+        if (!TermHasHeld() && DroppedToTell > 0) {
+            char notice[96];
+            TermHeldNotice(DroppedToTell, notice, static_cast<int>(sizeof notice));
+            // On a line of its own.
+            if (ScreenBuffer.CursorColumn != 0) {
+                TermPutCharLocked('\r');
+                TermPutCharLocked('\n');
+            }
+            for (const char *p = notice; *p; ++p) TermPutCharLocked(static_cast<uint8_t>(*p));
+            DroppedToTell = 0;
+        }
+        ScreenLockLeave();
+    }
+}
+
+// True when the bytes were held: the screen is stopped and this thread goes
+// on. Otherwise the thread has waited for the end of the stop, and its held
+// output is on the screen.
+static bool HoldOrWait(const uint8_t *bytes, int count)
+{
+    if (!TermHolding()) {
+        // Held before (an exit has begun since): all of it first.
+        do {
+            WaitWhileStopped();
+            TermReleaseHeld();
+        } while (TermHasHeld() && !WindowClosed);
+        return false;
+    }
+    EndIfClosed();
+    if (!TermStopped() && TermHasHeld()) TermReleaseHeld();
+    // Stopped, or stopped again while the held output was shown: the new
+    // bytes wait behind the rest.
+    if (TermStopped() || TermHasHeld()) {
+        TermHoldBytes(bytes, count);
+        return true;
+    }
+    return false;
 }
 
 void TermPutChar(uint8_t ch)
 {
-    WaitWhileStopped();
+    if (HoldOrWait(&ch, 1)) return;
     ScreenLockEnter();
     TermPutCharLocked(ch);
     ScreenLockLeave();
@@ -267,7 +338,7 @@ void TermPutChar(uint8_t ch)
 // starts during it takes effect at the next write.
 void TermPutChars(const uint8_t *bytes, int count)
 {
-    WaitWhileStopped();
+    if (HoldOrWait(bytes, count)) return;
     ScreenLockEnter();
     for (int i = 0; i < count; ++i) TermPutCharLocked(bytes[i]);
     ScreenLockLeave();

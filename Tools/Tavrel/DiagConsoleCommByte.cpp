@@ -35,6 +35,13 @@ static void ServiceWindow()
 
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
 
+static void FlushFilesOwned()
+{
+    FilesEnter();
+    FlushFiles();
+    FilesLeave();
+}
+
 // While Corlift's lock file exists the port stays closed; afterwards it is
 // reopened, and a port that will not open ends the program.
 static void YieldToCorlift()
@@ -46,7 +53,7 @@ static void YieldToCorlift()
     Put("<<< paused while Corlift uses comm port >>>");
     RecordEvent("port closed: paused while Corlift uses it");
     // The line is quiet for as long as the pause lasts.
-    FlushFiles();
+    FlushFilesOwned();
     while (FileExists(LockFileName)) {
         PollKeyboard();
         PlatSleepMs(50);
@@ -76,7 +83,7 @@ static void WaitForPort()
     Put("\r\n");
     Put("<<< Waiting for comm port to be ready >>>");
     RecordEvent("port lost: waiting for it to be ready");
-    FlushFiles();
+    FlushFilesOwned();
     for (;;) {
         PortHandle = OpenPort();
         if (PortHandle != InvalidCommPort) break;
@@ -100,9 +107,12 @@ static void Refill()
             // A quiet line: what has been received so far goes to disk. The
             // wait ends at once for a key; after a second of quiet the port
             // is looked at less often (what arrives waits in the driver).
-            FlushFiles();
+            FlushFilesOwned();
             if (QuietReads < QuietReadsBeforeRest) ++QuietReads;
-            KeyQueueWait(QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs);
+            uint32_t ms = QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs;
+            // Keys wait while the screen is stopped: no wake for them then.
+            if (TermStopped()) PlatSleepMs(ms);
+            else KeyQueueWait(ms);
         } else {
             QuietReads = 0;
             RecordReceived(ReceiveBuffer, ReceiveCount);

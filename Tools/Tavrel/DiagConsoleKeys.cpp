@@ -24,8 +24,10 @@ static void SendConstant(const char *text) { SendText(StringConstant(text)); }
 
 static void ToggleSaveFile()
 {
+    FilesEnter();
     if (SaveFileOpen) CloseSaveFile();
     else OpenSaveFile(0);
+    FilesLeave();
 }
 
 // Runs the command of a key code; false when the key is not a command.
@@ -97,12 +99,15 @@ void SaveWindowGeometry()
     StringRelease(&key);
 }
 
+// Runs on the thread that ends the process: the main thread, or the window
+// thread when the main thread did not answer a close (then the files are
+// closed only if the main thread is not using them).
 void StopHandler()
 {
     SIO sink = SioTimestampedConsoleSink();
     SioPutText(&sink, "\r\n-- stopped\r\n");
     // The files first: nothing received may be lost while the window waits.
-    CloseFilesQuietly();
+    if (FilesTakeForClose(FilesHandOverMs)) CloseFilesQuietly();
     if (!WindowClosed) {
         TermShowWindow(ShowNormal);
         while (!WindowClosed) PlatSleepMs(50);

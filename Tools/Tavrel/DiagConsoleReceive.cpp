@@ -72,19 +72,29 @@ static void LineStep()
     StringRelease(&line);
 }
 
+// The files are used between two reads of the port (FilesEnter): a
+// command's handler reads its payload inside its use.
 void ReceiveOneByte()
 {
     SetLocation(DiagConsoleModuleName, __LINE__);
     uint8_t b = ReadCommByte();
+    FilesEnter();
     FileWriteByte(&LogFile, b);
+    FilesLeave();
     if (b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13) {
         ConsolePutChar(b);
-        if (b == 13) LineStep();
+        if (b == 13) {
+            FilesEnter();
+            LineStep();
+            FilesLeave();
+        }
     } else if (b == 27) {
         uint8_t c = ReadCommByte();
         uint8_t u = ToUpper(c);
         if (u >= 'A' && u <= 'Z') {
+            FilesEnter();
             EscapeCommand(c);
+            FilesLeave();
         } else if (u == '$') {
             DynamicString text = ReadStateSequence(c);
             StateDataCommand(text);
@@ -100,10 +110,12 @@ void ReceiveOneByte()
         // Text comes in runs: the bytes of the run already received are
         // taken with it and go to the screen in one write.
         int32_t start = ReceivePos - 1;
+        FilesEnter();
         while (ReceivePos < ReceiveCount && TextByte(ReceiveBuffer[ReceivePos])) {
             FileWriteByte(&LogFile, ReceiveBuffer[ReceivePos]);
             ++ReceivePos;
         }
+        FilesLeave();
         const uint8_t *run = &ReceiveBuffer[start];
         int32_t count = ReceivePos - start;
         ConsolePutChars(run, count);
@@ -114,7 +126,11 @@ void ReceiveOneByte()
     }
 }
 
+// The line has no flow control: while the screen is paused or a selection
+// is held, the loop goes on receiving, logging and acting on commands, and
+// the screen output of that time is shown when the pause ends.
 void ReceiveLoop()
 {
+    TermHoldWhileStopped(true);
     while (!WindowClosed) ReceiveOneByte();
 }

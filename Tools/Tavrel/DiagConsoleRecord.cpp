@@ -82,6 +82,10 @@ void CloseRecording()
     CaptureClose();
 }
 
+// The capture file is one of the session's files: each write is a use of
+// them (FilesEnter), so an exit that takes the files on another thread never
+// closes it under a write.
+
 // Above 0 while a key is handled.
 static int InKey = 0;
 static const char KeyMark[] = "key";
@@ -89,22 +93,28 @@ static const char KeyMark[] = "key";
 void RecordReceived(const void *bytes, int32_t count)
 {
     if (!CaptureIsOpen()) return;
+    FilesEnter();
     CaptureDataNoted(CaptureInbound, bytes, count, InKey > 0 ? KeyMark : nullptr);
     CheckWrite();
+    FilesLeave();
 }
 
 void RecordSent(const void *bytes, int32_t count)
 {
     if (!CaptureIsOpen()) return;
+    FilesEnter();
     CaptureDataNoted(CaptureOutbound, bytes, count, InKey > 0 ? KeyMark : nullptr);
     CheckWrite();
+    FilesLeave();
 }
 
 void RecordEvent(const char *text)
 {
     if (!CaptureIsOpen()) return;
+    FilesEnter();
     CaptureEvent(text);
     CheckWrite();
+    FilesLeave();
 }
 
 // The names of the key commands as the events give them.

@@ -503,11 +503,8 @@ int AppMain(int argc, char **argv)
 
     SetExitHook(StopHandler);
     ReceiveLoop();
-    SetExitHook(nullptr);
-
+    // The window was closed: the process ends here, on the thread that
+    // writes the files, as every close ends it (the exit hook closes them).
     SetLocation(TavrelModuleName, __LINE__);
-    CloseFilesQuietly();
-    CloseCommPort(PortHandle);
-    PortHandle = InvalidCommPort;
-    return 0;
+    PlatExit(1);
 }

@@ -86,6 +86,7 @@ int RunProcessEntry(int argc, char **argv)
     if (!StartReader(1, &ReadOut, StdOutReader, "Create StdOut thread failed!")) return 1;
     if (!StartReader(2, &ReadErr, StdErrReader, "Create StdErr thread failed!")) return 1;
     AppMain(argc, argv);
+    ProgramReturned = true;
     DebugPrint("Main Program Stopped");
     if (!WindowClosed) TermShowWindow(PlatShowNormal);
     WaitPumping(WindowGone);

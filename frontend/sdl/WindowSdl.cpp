@@ -10,6 +10,7 @@
 
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
+#include "terminal/Console.h"
 
 SdlWindowState Sdl = {};
 std::atomic<bool> SdlCaretHidden{false};
@@ -28,7 +29,7 @@ static std::atomic<uint32_t> SdlThreadId{0};
 // them) runs after the at-exit handlers, and must not run while this
 // thread still takes the window down. The window is closed, and the exit
 // waits (two seconds at most) until SDL has quit. Ending on the window
-// thread itself (Ctrl+Break), there is nothing to wait for.
+// thread itself (the program thread did not answer a close), SDL has quit.
 static void WaitForWindowAtExit()
 {
     if (!SdlThreadRunning || PlatThreadId() == SdlThreadId) return;
@@ -256,5 +257,7 @@ int TermWindowThread(const char *title)
     SDL_Quit();
     SdlThreadRunning = false;
     DebugPrint("TTY Stopped");
+    // The program thread ends the process; this thread only when it does not.
+    TermAwaitProgramExit();
     return 0;
 }

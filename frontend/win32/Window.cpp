@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ZemriSub/ZemriSubPC.h"
+#include "terminal/Console.h"
 
 HINSTANCE TermInstance = nullptr;
 std::atomic<HWND> TermWindowHandle{nullptr};
@@ -190,5 +191,7 @@ int TermWindowThread(const char *title)
     DestroyWindow(window);
     TermWindowHandle = nullptr;
     DebugPrint("TTY Stopped");
+    // The program thread ends the process; this thread only when it does not.
+    TermAwaitProgramExit();
     return 0;
 }

@@ -138,3 +138,5 @@ void PlatExit(int status)
     }
     exit(status);
 }
+
+bool PlatExitStarted() { return ExitingThread.load() != 0; }

@@ -179,6 +179,52 @@ TEST(TerminalThreads, PausedOutputWaitsWithoutTheLock)
     EXPECT_EQ(TermLine(0).Chars[0], 'p');
 }
 
+// The receive loop's writer holds its output while the window side pauses
+// and selects, over and over: it never waits, and once the last stop has
+// ended every line is in the store, in order, none doubled or lost.
+TEST(TerminalThreads, HeldOutputThroughPausesAndSelectionsArrivesWholeAndInOrder)
+{
+    Reset();
+    constexpr int Capacity = 1000;
+    constexpr int Lines = 6000;
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        for (int i = 0; !done; ++i) {
+            std::atomic<bool> &stop = i % 2 ? Selecting : OutputPaused;
+            stop = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            stop = false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    TermHoldWhileStopped(true);
+    char line[16];
+    for (int i = 0; i < Lines; ++i) {
+        std::snprintf(line, sizeof line, "L%05d\r\n", i);
+        Write(line);
+    }
+    done = true;
+    window.join();
+    TermReleaseHeld();
+    TermHoldWhileStopped(false);
+    EXPECT_FALSE(TermHasHeld());
+    ScreenLockEnter();
+    int wrong = 0;
+    std::string example;
+    for (int r = 0; r < Capacity - 1; ++r) {
+        std::snprintf(line, sizeof line, "L%05d", Lines - (Capacity - 1) + r);
+        const ScreenLine &row = TermLine(r);
+        std::string text;
+        for (int c = 0; c < row.Length; ++c) text += static_cast<char>(row.Chars[c]);
+        if (text != line) {
+            ++wrong;
+            if (example.empty()) example = text + " instead of " + line;
+        }
+    }
+    ScreenLockLeave();
+    EXPECT_EQ(wrong, 0) << example;
+}
+
 TEST(TerminalThreads, ReaderUnderTheLockSeesAConsistentStore)
 {
     Reset();

@@ -2,6 +2,10 @@
 #include "WindowSupport.h"
 
 #include <cstdio>
+#include <thread>
+
+#include "platform/Platform.h"
+#include "terminal/Console.h"
 
 namespace {
 
@@ -67,15 +71,45 @@ TEST_F(WindowTest, TypedCharactersAndTheTwoTheWindowKeeps)
     EXPECT_EQ(TakeKeys(), "");
 }
 
-TEST_F(WindowTest, CtrlBreakEndsTheProcessWithStatusOne)
+// Ctrl+Break asks: the window closes, and the process ends on the program
+// thread, which writes the files. The window thread ends it only when the
+// program thread does not answer (here nobody does): status 1.
+TEST_F(WindowTest, CtrlBreakClosesAndAnUnansweredCloseEndsTheProcessWithStatusOne)
 {
     EXPECT_EXIT(
         {
             TermWindowKeyDown(KeyCancel, false, true, false);
+            if (!WindowClosed) std::exit(3);
+            if (PlatExitStarted()) std::exit(4);  // it ended the process at once
+            TermAwaitProgramExit();
             std::fputs("still running", stderr);
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// A program thread that answers ends the process itself, with its own
+// status; the window thread does not take over.
+TEST_F(WindowTest, AnsweredCloseLeavesTheEndToTheProgramThread)
+{
+    EXPECT_EXIT(
+        {
+            std::thread program([] {
+                while (!WindowClosed) PlatSleepMs(1);
+                PlatSleepMs(50);
+                PlatExit(7);
+            });
+            program.detach();
+            TermWindowKeyDown(KeyCancel, false, true, false);
+            TermAwaitProgramExit();
+            for (;;) PlatSleepMs(1000);
+        },
+        ::testing::ExitedWithCode(7), "");
+    // A program that returned has answered as well.
+    WindowClosed = true;
+    ProgramReturned = true;
+    TermAwaitProgramExit();
+    ProgramReturned = false;
 }
 
 TEST_F(WindowTest, CtrlBreakDuringAnExitOnlyClosesTheWindow)

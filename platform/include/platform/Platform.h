@@ -50,3 +50,5 @@ int PlatReadStdin(void *buffer, int count);  // bytes read, 0 at end, -1 on erro
 
 // Process end through the runtime's normal exit (at-exit handlers run).
 [[noreturn]] void PlatExit(int status);
+// Whether a thread has begun to end the process through PlatExit.
+bool PlatExitStarted();

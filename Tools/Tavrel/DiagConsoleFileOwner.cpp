@@ -1,0 +1,55 @@
+// The log and save files belong to the thread that writes them: the
+// program's main thread, which marks each use (FilesEnter/FilesLeave). The
+// process normally ends on that thread too, and its exit hook closes the
+// files there. When the window thread has to end the process because the
+// main thread did not answer a close, the exit hook runs on the window
+// thread: it takes the files only while the main thread is not using them
+// (FilesTakeForClose), and from then on a main thread that wakes up finds
+// them gone and stops, so the files are never written and closed at the
+// same time, nor closed twice.
+#include "Tools/Tavrel/DiagConsole.h"
+
+#include <atomic>
+
+#include "platform/Platform.h"
+
+enum FilesStateValue { FilesFree, FilesInUse, FilesTaken };
+
+static std::atomic<int> FilesState{FilesFree};
+// Uses nest (a save file closed while another one opens); the count is the
+// using thread's own.
+static thread_local int FilesDepth = 0;
+
+void FilesEnter()
+{
+    if (FilesDepth++ > 0) return;
+    int expected = FilesFree;
+    if (FilesState.compare_exchange_strong(expected, FilesInUse)) return;
+    // Taken by the exit on another thread: the process is ending there, and
+    // this thread waits for that end.
+    --FilesDepth;
+    PlatExit(1);
+}
+
+void FilesLeave()
+{
+    if (FilesDepth <= 0) return;
+    if (--FilesDepth == 0) FilesState = FilesFree;
+}
+
+bool FilesTakeForClose(uint32_t waitMs)
+{
+    if (FilesDepth > 0) return true;  // this thread is the one using them
+    for (uint32_t waited = 0;; waited += FilesTakePollMs) {
+        int expected = FilesFree;
+        if (FilesState.compare_exchange_strong(expected, FilesTaken)) return true;
+        if (expected == FilesTaken || waited >= waitMs) return false;
+        PlatSleepMs(FilesTakePollMs);
+    }
+}
+
+void FilesReset()
+{
+    FilesState = FilesFree;
+    FilesDepth = 0;
+}
