@@ -8,13 +8,15 @@
 // shown.
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "terminal/Term.h"
 
+// The record has no destructor: the exit handlers write through it after
+// the exiting thread's own objects are gone, and its ring, made on first
+// use, stays until the process ends.
 struct HoldRecord {
     bool Enabled;
-    std::vector<uint8_t> Ring;  // HoldLimit bytes once used
+    uint8_t *Ring;              // HoldLimit bytes once used
     int Start;                  // oldest held byte
     int Count;
     int64_t Dropped;            // bytes dropped since the last release
@@ -44,7 +46,7 @@ static void DropOldest(int count)
 static void DropToLineStart()
 {
     while (Hold.SkipLeft > 0 && Hold.Count > 0) {
-        uint8_t ch = Hold.Ring[static_cast<size_t>(Hold.Start)];
+        uint8_t ch = Hold.Ring[Hold.Start];
         DropOldest(1);
         Hold.SkipLeft = ch == '\n' ? 0 : Hold.SkipLeft - 1;
     }
@@ -53,7 +55,7 @@ static void DropToLineStart()
 void TermHoldBytes(const uint8_t *bytes, int count)
 {
     if (count <= 0) return;
-    if (Hold.Ring.empty()) Hold.Ring.resize(HoldLimit);
+    if (!Hold.Ring) Hold.Ring = new uint8_t[HoldLimit];
     if (count > HoldLimit) {
         Hold.Dropped += count - HoldLimit;
         Hold.SkipLeft = HoldSkipLimit;
@@ -67,7 +69,7 @@ void TermHoldBytes(const uint8_t *bytes, int count)
     }
     for (int i = 0; i < count; ++i) {
         int at = (Hold.Start + Hold.Count) % HoldLimit;
-        Hold.Ring[static_cast<size_t>(at)] = bytes[i];
+        Hold.Ring[at] = bytes[i];
         ++Hold.Count;
     }
     DropToLineStart();
@@ -85,7 +87,7 @@ int TermTakeHeld(uint8_t *out, int size, int64_t *dropped)
     *dropped = Hold.Dropped;
     Hold.Dropped = 0;
     int n = Hold.Count < size ? Hold.Count : size;
-    for (int i = 0; i < n; ++i) out[i] = Hold.Ring[static_cast<size_t>((Hold.Start + i) % HoldLimit)];
+    for (int i = 0; i < n; ++i) out[i] = Hold.Ring[(Hold.Start + i) % HoldLimit];
     Hold.Start = (Hold.Start + n) % HoldLimit;
     Hold.Count -= n;
     return n;
