@@ -135,10 +135,15 @@ static bool Pass()
         if (event.type != SDL_POLLSENTINEL) busy = true;
     }
     SdlApplyPendingGeometry();
+    // Paced: while output flows, at most one paint every PaintIntervalMs
+    // (what is asked for meanwhile waits for the next); none without a change.
     if (Sdl.NeedPaint && !WindowClosed) {
-        Sdl.NeedPaint = false;
-        SdlPaint();
         busy = true;
+        if (Sdl.FullPaint || SDL_GetTicks() - Sdl.LastPaint >= PaintIntervalMs) {
+            Sdl.NeedPaint = false;
+            Sdl.LastPaint = SDL_GetTicks();
+            SdlPaint();
+        }
     }
     return busy;
 }
