@@ -15,6 +15,8 @@ TestPicture *PictureCreate(int clientWidth, int clientHeight);
 void PictureDelete(TestPicture *picture);
 // Brings the picture up to date with the view: by what changed, or whole.
 void PicturePaint(TestPicture *picture, bool whole);
+// Width of the picture in pixels.
+int PictureWidth(TestPicture *picture);
 // The pixels of the whole picture, row after row, as 0xRRGGBB.
 std::vector<uint32_t> PicturePixels(TestPicture *picture);
 // The caret shows as a block at the cursor (the window has the focus).

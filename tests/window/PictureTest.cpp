@@ -100,7 +100,7 @@ TEST_F(PictureTest, PaintedByChangesIsPaintedWhole)
         ASSERT_EQ(a.size(), b.size());
         size_t differ = 0;
         while (differ < a.size() && a[differ] == b[differ]) ++differ;
-        int width = ClientWidth() + 16;
+        int width = PictureWidth(changes);
         EXPECT_EQ(differ, a.size()) << "after \"" << step.Name << "\" the pixel at x " << differ % width << ", y "
                                     << differ / width << " is " << std::hex << a[differ] << " instead of "
                                     << b[differ];

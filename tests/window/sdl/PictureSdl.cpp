@@ -45,6 +45,8 @@ void PicturePaint(TestPicture *picture, bool whole)
                     &picture->Changed);
 }
 
+int PictureWidth(TestPicture *picture) { return picture->Surface->w; }
+
 std::vector<uint32_t> PicturePixels(TestPicture *picture)
 {
     SDL_Surface *s = picture->Surface;
