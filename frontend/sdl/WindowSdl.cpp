@@ -223,6 +223,7 @@ int TermWindowThread(const char *title)
     ReadersStop = true;
     SdlRunRequests();  // release waiting callers
     SdlFontsDelete();
+    SdlServerMoveForget();
     SDL_DestroyWindow(Sdl.Window);
     Sdl.Window = nullptr;
     TTF_Quit();

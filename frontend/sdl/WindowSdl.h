@@ -116,8 +116,15 @@ void SdlPaint();
 // bars beside and below it) up to date with the view: everything when full,
 // else the rows that changed, the picture moved first when the view moved
 // on the store. The rectangles changed on the surface go to rects.
+// The picture moved by *movedPixels (up; down when negative): the screen
+// must move likewise before the rectangles are sent (or take the whole
+// client area).
 void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth, int clientHeight, bool full,
-                     std::vector<SDL_Rect> *rects);
+                     std::vector<SDL_Rect> *rects, int *movedPixels);
+// Moves the client area's pixels on the screen (WindowSdlServerCopy.cpp);
+// false when the screen could not move all of them.
+bool SdlServerMove(int clientWidth, int clientHeight, int pixels);
+void SdlServerMoveForget();  // before the window goes
 // Caret (WindowSdlPaint.cpp).
 void SdlApplyCaretType(int type);
 

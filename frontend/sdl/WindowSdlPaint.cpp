@@ -120,9 +120,10 @@ static bool SameBar(const ScrollBarState &a, const ScrollBarState &b)
 }
 
 void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth, int clientHeight, bool full,
-                     std::vector<SDL_Rect> *rects)
+                     std::vector<SDL_Rect> *rects, int *movedPixels)
 {
     rects->clear();
+    *movedPixels = 0;
     bool blinkOn = TermBlinkPhaseOn(TermMilliClock());
     TermFrame &next = picture->Next;
     ScreenLockEnter();
@@ -142,8 +143,15 @@ void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth,
             rects->push_back(picture->CaretRect);
         }
         if (plan.Shift != 0) {
-            MovePicture(surface, clientWidth, clientHeight, plan.Shift * CellHeight);
-            rects->push_back(client);
+            *movedPixels = plan.Shift * CellHeight;
+            MovePicture(surface, clientWidth, clientHeight, *movedPixels);
+            // The screen moves its old caret with the rest.
+            if (picture->CaretDrawn) {
+                SDL_Rect moved = picture->CaretRect;
+                moved.y -= *movedPixels;
+                SDL_Rect inside;
+                if (SDL_IntersectRect(&moved, &client, &inside)) rects->push_back(inside);
+            }
         }
     }
     picture->CaretDrawn = false;
@@ -153,7 +161,7 @@ void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth,
     SDL_SetClipRect(surface, nullptr);
     if (plan.Full) {
         rects->push_back(SDL_Rect{0, 0, surface->w, surface->h});
-    } else if (plan.Shift == 0) {
+    } else {
         // Neighbouring rows go as one rectangle.
         for (int r = 0; r < next.Rows;) {
             if (!plan.RowPaint[r]) {
@@ -198,7 +206,11 @@ void SdlPaint()
     Sdl.FullPaint = false;
     Sdl.PaintedSurface = surface;
     std::vector<SDL_Rect> *changed = &Sdl.Changed;
-    SdlPaintSurface(&Sdl.Picture, surface, clientWidth, clientHeight, full, changed);
+    int moved = 0;
+    SdlPaintSurface(&Sdl.Picture, surface, clientWidth, clientHeight, full, changed, &moved);
+    // The screen moves its picture itself, or takes the whole client area.
+    if (moved != 0 && !SdlServerMove(clientWidth, clientHeight, moved))
+        changed->push_back(SDL_Rect{0, 0, clientWidth, clientHeight});
     if (Sdl.Picture.Plan.Full) {
         SDL_UpdateWindowSurface(Sdl.Window);
     } else {

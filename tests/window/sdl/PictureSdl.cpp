@@ -41,8 +41,9 @@ void PictureDelete(TestPicture *picture)
 
 void PicturePaint(TestPicture *picture, bool whole)
 {
+    int moved = 0;
     SdlPaintSurface(&picture->Picture, picture->Surface, picture->ClientWidth, picture->ClientHeight, whole,
-                    &picture->Changed);
+                    &picture->Changed, &moved);
 }
 
 int PictureWidth(TestPicture *picture) { return picture->Surface->w; }
