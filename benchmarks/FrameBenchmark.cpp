@@ -3,9 +3,9 @@
 // in one per paint and for a full screen of scrolling text (many lines per
 // paint, as at 1 MB/s with 60 paints a second), painting only what changed
 // against painting the whole view every time. A 150 x 60 view of 7 x 14
-// cells; "sent" counts what the SDL window hands to the X server (the
-// whole text area when the text moved), "drawn" the rows drawn again
-// (what the Windows window sends, since it scrolls on the server).
+// cells; "sent" counts the pixels of the rows drawn, which is what both
+// windows hand to the screen (the text that only moved is moved by the
+// screen itself: XCopyArea, ScrollWindowEx).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -53,7 +53,7 @@ void FrameCost(benchmark::State &state, bool readings, bool whole)
     TermFramePlan plan;
     shown.Valid = false;
     TermFrameRecord(&shown, Width, Height, CW, CH, true, AllUsable);
-    double cells = 0, sent = 0, drawn = 0, lines = 0;
+    double cells = 0, sent = 0, lines = 0;
     for (auto _ : state) {
         for (int i = 0; i < linesPerPaint; ++i) Write(readings ? Reading(n++) : TextLine(n++));
         lines += linesPerPaint;
@@ -63,13 +63,11 @@ void FrameCost(benchmark::State &state, bool readings, bool whole)
         TermFramePlanUpdate(&shown, &next, &plan);
         int rows = plan.Full ? next.Rows : plan.RowsPainted;
         cells += static_cast<double>(rows) * Columns;
-        drawn += static_cast<double>(rows) * CH * Width;
-        sent += plan.Full || plan.Shift != 0 ? static_cast<double>(Width) * Height : static_cast<double>(rows) * CH * Width;
+        sent += plan.Full ? static_cast<double>(Width) * Height : static_cast<double>(rows) * CH * Width;
         std::swap(shown, next);
     }
     state.counters["cells/line"] = cells / lines;
     state.counters["sent px/line"] = sent / lines;
-    state.counters["drawn px/line"] = drawn / lines;
 }
 
 void BM_ReadingsWhole(benchmark::State &state) { FrameCost(state, true, true); }

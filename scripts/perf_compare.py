@@ -854,8 +854,7 @@ def main():
             table.append(('  ' + name, '%.1f MB/s' % (b['bytes_per_second'] / MB), ''))
         elif 'cells/line' in b:
             table.append(('  ' + name, '%.0f cells/line' % b['cells/line'],
-                          'sent %.0f px/line, drawn %.0f px/line' % (b.get('sent px/line', 0),
-                                                                     b.get('drawn px/line', 0))))
+                          'sent %.0f px/line' % b.get('sent px/line', 0)))
         elif 'longest_wait_ms' in b:
             table.append(('  ' + name, '%.2f ms longest wait' % b['longest_wait_ms'],
                           'p99.9 %.1f us, p99.99 %.1f us, writer %.1f MB/s' %
