@@ -56,6 +56,15 @@ void SdlUpdateSizeLimits()
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
     SdlWindowSizeForCells(10, 10, &minW, &minH);
     SdlWindowSizeForCells(ScreenBuffer.ColumnCount + 1, LineStorage, &maxW, &maxH);
+    // Told to the window manager only when they change: not for every line
+    // that comes in.
+    static int lastMinW = -1, lastMinH = -1, lastMaxW = -1;
+    static SDL_Window *lastWindow = nullptr;
+    if (Sdl.Window == lastWindow && minW == lastMinW && minH == lastMinH && maxW == lastMaxW) return;
+    lastWindow = Sdl.Window;
+    lastMinW = minW;
+    lastMinH = minH;
+    lastMaxW = maxW;
     SDL_SetWindowMinimumSize(Sdl.Window, minW, minH);
     SDL_SetWindowMaximumSize(Sdl.Window, maxW, 16384);
 }
