@@ -315,11 +315,11 @@ def paced_feed(fd, rate, seconds, stop):
             line_count += 1
         if due > 0:
             try:
-                os.write(fd, pending[:due])
+                written = os.write(fd, pending[:due])
             except OSError:
                 return
-            pending = pending[due:]
-            sent += due
+            pending = pending[written:]
+            sent += written
         time.sleep(0.005)
 
 
