@@ -119,8 +119,12 @@ void PaintFullWindow(benchmark::State &state, bool coloured)
         return;
     }
     int visibleRows = ScreenBuffer.VisibleRows, visibleColumns = ScreenBuffer.VisibleColumns;
-    // SdlPaint takes ScreenLock itself while it reads the store.
-    for (auto _ : state) SdlPaint();
+    // SdlPaint takes ScreenLock itself while it reads the store; each paint
+    // is a whole one, as after a resize.
+    for (auto _ : state) {
+        Sdl.FullPaint = true;
+        SdlPaint();
+    }
     ClosePaintWindow();
     state.counters["rows"] = visibleRows;
     state.counters["columns"] = visibleColumns;

@@ -36,8 +36,9 @@ target_compile_options(tavrel_frontend PRIVATE ${TAVREL_WARNINGS})
 if(WIN32)
   target_link_libraries(tavrel_frontend PUBLIC user32 gdi32)
 else()
-  # SDL2 with SDL2_ttf, the font found through fontconfig.
+  # SDL2 with SDL2_ttf, the font found through fontconfig; Xlib to move the
+  # picture on the X server.
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(TAVREL_WINDOW REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf fontconfig)
+  pkg_check_modules(TAVREL_WINDOW REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf fontconfig x11)
   target_link_libraries(tavrel_frontend PRIVATE PkgConfig::TAVREL_WINDOW)
 endif()

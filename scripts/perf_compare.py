@@ -51,6 +51,14 @@ Idle: CPU time of all the process's threads (utime + stime of
     port; when the window does not change after it, the build has no echo
     test yet and the row says so.
 
+Line rate: 80-column lines (numbered, as above) written into the pty at a
+steady rate, what is due every 5 ms, for 15 s (--line-rate-seconds): 10.5
+kB/s (a serial line at 115200 baud) and 1 MB/s. The figure is the CPU time
+(utime + stime) of the reader's whole process tree (Tavrel; the terminal
+window with picocom in it; picocom alone) plus that of the X server of the
+display, over the feeding time, as a share of one core. --only-line-rate
+measures this table alone.
+
 Memory: Tavrel's peak resident size (VmHWM of /proc/<pid>/status) at the end
 of each end-to-end round, the largest of the rounds.
 
@@ -247,6 +255,77 @@ def stop_process(process, sig=signal.SIGTERM, timeout=10):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+
+def process_tree(root):
+    """root and every process below it."""
+    parents = {}
+    for stat in glob.glob('/proc/[0-9]*/stat'):
+        try:
+            with open(stat) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        parents[int(stat.split('/')[2])] = int(fields[1])
+    tree = {root}
+    grew = True
+    while grew:
+        grew = False
+        for pid, parent in parents.items():
+            if parent in tree and pid not in tree:
+                tree.add(pid)
+                grew = True
+    return tree
+
+
+def tree_cpu(pids):
+    """{pid: CPU seconds} of those of pids still there."""
+    used = {}
+    for pid in pids:
+        try:
+            used[pid] = cpu_seconds(pid)
+        except (OSError, IndexError, ValueError):
+            pass
+    return used
+
+
+def x_server_pid(display):
+    """The process of the X server of display (:N), or None."""
+    number = display.split(':')[-1].split('.')[0]
+    for cmdline in glob.glob('/proc/[0-9]*/cmdline'):
+        try:
+            with open(cmdline, 'rb') as f:
+                argv = f.read().decode('latin-1').split('\0')
+        except OSError:
+            continue
+        if argv and os.path.basename(argv[0]) in ('Xvfb', 'Xorg', 'X') and ':' + number in argv:
+            return int(cmdline.split('/')[2])
+    return None
+
+
+def paced_feed(fd, rate, seconds, stop):
+    """Writes 80-column lines into the pty master at rate bytes a second
+    (every 5 ms what is due) for seconds."""
+    line_count = 0
+    filler = ''.join(chr(ord('a') + i % 26) for i in range(80))
+    pending = b''
+    start = time.monotonic()
+    sent = 0
+    while not stop and time.monotonic() - start < seconds:
+        due = int(rate * (time.monotonic() - start)) - sent
+        while len(pending) < due:
+            head = 'Weight %07d kg ' % line_count
+            pending += (head + filler[len(head):]).encode('ascii') + b'\r\n'
+            line_count += 1
+        if due > 0:
+            try:
+                written = os.write(fd, pending[:due])
+            except OSError:
+                return
+            pending = pending[written:]
+            sent += written
+        time.sleep(0.005)
 
 
 class Runner:
@@ -583,6 +662,90 @@ class Runner:
             stop_process(process)
         return rows
 
+    # --------------------------------------------------------- line rate
+
+    def line_rate_cost(self, root, pty, rate, seconds):
+        """(% of one core of root's process tree, % of the X server) while
+        80-column lines come in at rate for seconds."""
+        server = x_server_pid(self.args.display)
+        pids = process_tree(root)
+        start_cpu = tree_cpu(pids | ({server} if server else set()))
+        start = time.monotonic()
+        stop = []
+        writer = threading.Thread(target=paced_feed, args=(pty.master, rate, seconds, stop), daemon=True)
+        writer.start()
+        writer.join(seconds + 10)
+        stop.append(True)
+        elapsed = time.monotonic() - start
+        end_cpu = tree_cpu(pids | process_tree(root) | ({server} if server else set()))
+        program = sum(end_cpu[p] - start_cpu.get(p, 0.0) for p in end_cpu if p != server)
+        xserver = end_cpu.get(server, 0.0) - start_cpu.get(server, 0.0) if server else None
+        return 100.0 * program / elapsed, (100.0 * xserver / elapsed if xserver is not None else None)
+
+    def line_rate_row(self, reader, rate, seconds):
+        """Starts the reader on a fresh pty, measures, stops it."""
+        folder = self.fresh_dir()
+        pty = Pty()
+        process = None
+        drain = None
+        term = None
+        try:
+            if reader == 'tavrel':
+                process, window = self.start_tavrel_window(folder, [pty.path])
+                if not window or not wait_for(lambda: glob.glob(os.path.join(folder, 'Tavrel', '*.log')), 15):
+                    return None
+            elif reader in ('xterm', 'alacritty'):
+                log = os.path.join(folder, 'picocom.log')
+                inner = 'exec ' + ' '.join("'%s'" % a for a in self.picocom_command(pty.path, log))
+                env = dict(self.env)
+                if reader == 'alacritty':
+                    env['LIBGL_ALWAYS_SOFTWARE'] = '1'
+                    command = ['alacritty', '-o', 'window.dimensions.columns=150', '-o',
+                               'window.dimensions.lines=60', '-e', 'sh', '-c', inner]
+                else:
+                    command = ['xterm', '-geometry', '150x60', '-e', 'sh', '-c', inner]
+                process = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           start_new_session=True)
+                if not wait_for(lambda: os.path.exists(log), 20):
+                    return None
+            else:
+                term = Pty()
+                drain = Drain(term.master)
+                drain.start()
+                log = os.path.join(folder, 'picocom.log')
+                process = subprocess.Popen(self.picocom_command(pty.path, log), cwd=folder, env=self.env,
+                                           stdin=term.slave, stdout=term.slave, stderr=term.slave,
+                                           start_new_session=True)
+                if not wait_for(lambda: os.path.exists(log), 10):
+                    return None
+            time.sleep(2.0)
+            return self.line_rate_cost(process.pid, pty, rate, seconds)
+        finally:
+            if process:
+                for pid in sorted(process_tree(process.pid), reverse=True):
+                    if pid != process.pid:
+                        try:
+                            os.kill(pid, signal.SIGTERM)
+                        except ProcessLookupError:
+                            pass
+                stop_process(process)
+            if drain:
+                drain.stop = True
+                drain.join(2)
+            if term:
+                term.close()
+            pty.close()
+
+    def line_rate_rows(self, seconds):
+        """{(rate name, reader): (program %, X server %) or None}."""
+        results = {}
+        for rate_name, rate in LINE_RATES:
+            for reader, _ in LINE_RATE_READERS:
+                results[(rate_name, reader)] = self.line_rate_row(reader, rate, seconds)
+                note('line rate %s %s: %s' % (rate_name, reader, results[(rate_name, reader)]))
+        return results
+
     # -------------------------------------------------------- benchmarks
 
     def benchmarks(self):
@@ -597,6 +760,33 @@ class Runner:
             return []
         with open(out) as f:
             return json.load(f).get('benchmarks', [])
+
+
+# The steady line rates, bytes a second: a serial line at 115200 baud (8N1,
+# 11 520 characters a second, of which about 10.5 kB of readings) and 1 MB/s.
+LINE_RATES = [('115200 baud (10.5 kB/s)', 10500), ('1 MB/s', 1000000)]
+LINE_RATE_READERS = [('tavrel', 'Tavrel'), ('xterm', 'picocom in xterm 150x60'),
+                     ('alacritty', 'picocom in alacritty'), ('discard', 'picocom, output thrown away')]
+
+
+def line_rate_table(results, seconds):
+    """The line-rate rows as a Markdown table."""
+    lines = ['Line rate: 80-column lines at a steady rate for %.0f s; CPU of the whole process tree '
+             'plus the X server\'s, as a share of one core' % seconds, '',
+             '| line rate | ' + ' | '.join(title for _, title in LINE_RATE_READERS) + ' |',
+             '|---|' + '---|' * len(LINE_RATE_READERS)]
+    for rate_name, _ in LINE_RATES:
+        cells = []
+        for reader, _ in LINE_RATE_READERS:
+            r = results.get((rate_name, reader))
+            if not r:
+                cells.append('n/a')
+            elif r[1] is None:
+                cells.append('%.1f%% (no X server found)' % r[0])
+            else:
+                cells.append('%.1f%% (%.1f + X server %.1f)' % (r[0] + r[1], r[0], r[1]))
+        lines.append('| %s | %s |' % (rate_name, ' | '.join(cells)))
+    return '\n'.join(lines)
 
 
 def median_rate(runner, seconds):
@@ -620,8 +810,11 @@ def main():
     parser.add_argument('--idle-seconds', type=float, default=30)
     parser.add_argument('--timeout', type=int, default=60, help='most seconds for one round')
     parser.add_argument('--benchmark-filter',
-                        default='BM_Term|BM_Receive|BM_Paint|BM_WriterWait')
+                        default='BM_Term|BM_Receive|BM_Paint|BM_WriterWait|BM_Readings|BM_ScrollingText')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
+    parser.add_argument('--line-rate-seconds', type=float, default=15)
+    parser.add_argument('--only-line-rate', action='store_true',
+                        help='measure the line-rate table alone')
     args = parser.parse_args()
     if not args.display:
         sys.exit('perf: no display (give --display or DISPLAY)')
@@ -631,6 +824,15 @@ def main():
 
     runner = Runner(args)
     load_before = os.getloadavg()[0]
+    if args.only_line_rate:
+        results = runner.line_rate_rows(args.line_rate_seconds)
+        print('Machine: %d cores, load %.2f before, %.2f after (1-minute average)' %
+              (os.cpu_count(), load_before, os.getloadavg()[0]))
+        print()
+        print(line_rate_table(results, args.line_rate_seconds))
+        if not args.keep:
+            shutil.rmtree(runner.work, ignore_errors=True)
+        return 0
     readers = [
         ('Tavrel (window, log)', runner.round_tavrel),
         ('Tavrel recording (-R)', lambda: runner.round_tavrel(record=True)),
@@ -647,6 +849,8 @@ def main():
             note('round %d %-28s %s' % (r + 1, name, '%.2f s' % seconds if seconds else 'failed'))
     rates = {name: median_rate(runner, times[name]) for name, _ in readers}
 
+    note('line rates, %.0f s each' % args.line_rate_seconds)
+    line_rates = runner.line_rate_rows(args.line_rate_seconds)
     note('idle measurements, %.0f s each' % args.idle_seconds)
     idle = runner.idle_rows()
     note('benchmarks')
@@ -686,6 +890,9 @@ def main():
             continue
         if 'bytes_per_second' in b and 'longest_wait_ms' not in b:
             table.append(('  ' + name, '%.1f MB/s' % (b['bytes_per_second'] / MB), ''))
+        elif 'cells/line' in b:
+            table.append(('  ' + name, '%.0f cells/line' % b['cells/line'],
+                          'sent %.0f px/line' % b.get('sent px/line', 0)))
         elif 'longest_wait_ms' in b:
             table.append(('  ' + name, '%.2f ms longest wait' % b['longest_wait_ms'],
                           'p99.9 %.1f us, p99.99 %.1f us, writer %.1f MB/s' %
@@ -709,6 +916,8 @@ def main():
     print('|%s|%s|%s|' % ('-' * (width + 2), '-' * (value_width + 2), '-' * 16))
     for what, value, remark in table:
         print('| %s | %s | %s |' % (what.ljust(width), value.ljust(value_width), remark))
+    print()
+    print(line_rate_table(line_rates, args.line_rate_seconds))
     if runner.problems:
         print()
         for problem in runner.problems:

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-dejavu-core
   xvfb openbox xdotool xclip x11-utils imagemagick socat python3 faketime
   clang libclang-rt-14-dev
   nsis lintian man-db dpkg-dev

@@ -167,3 +167,40 @@ struct TermPaintList {
 TermPainter TermPaintRecorder(TermPaintList *list);
 // Makes the list's calls on another painter, in order.
 void TermPaintReplay(const TermPaintList *list, const TermPainter *painter);
+
+// ------------------------------------------------ painting what changed
+
+// One painting of the whole view kept for the next: its calls grouped by
+// window row, and what the picture was painted for. The next painting
+// compares its rows with these and draws only the rows that differ, after
+// moving the picture by the lines the view moved on the store.
+struct TermFrame {
+    TermPaintList List;
+    std::vector<int> RowStart;  // first call of each window row, then the end
+    int Rows;
+    int ClientWidth, ClientHeight, CellWidth, CellHeight;
+    int TopRing;                // ring index of the view's first line
+    bool Valid;                 // false: nothing kept, paint everything
+};
+
+// What an update of the picture takes.
+struct TermFramePlan {
+    bool Full;                     // paint every row (nothing to reuse)
+    int Shift;                     // rows the old picture moves up (down when negative)
+    std::vector<uint8_t> RowPaint; // per window row: paint it
+    int RowsPainted;
+    int CellsPainted;              // cells of the rows painted
+};
+
+// Records the whole view into frame (the caller holds ScreenLock).
+void TermFrameRecord(TermFrame *frame, int clientWidth, int clientHeight, int cellWidth, int cellHeight,
+                     bool blinkOn, const bool unusable[4]);
+// Compares the picture kept in old with the view recorded in now: Full when
+// the size or cell changed or old is not valid; otherwise the shift that
+// reuses most of the old picture and the rows that must still be painted.
+void TermFramePlanUpdate(const TermFrame *old, const TermFrame *now, TermFramePlan *plan);
+// Draws the rows the plan paints (every row when Full) through painter.
+void TermFrameDraw(const TermFrame *frame, const TermFramePlan *plan, const TermPainter *painter);
+// The pixel band of window row r inside the client area: top and height
+// (0 when the row is outside).
+void TermFrameRowBand(const TermFrame *frame, int row, int *top, int *height);

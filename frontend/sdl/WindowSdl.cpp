@@ -58,6 +58,15 @@ void SdlUpdateSizeLimits()
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
     SdlWindowSizeForCells(10, 10, &minW, &minH);
     SdlWindowSizeForCells(ScreenBuffer.ColumnCount + 1, LineStorage, &maxW, &maxH);
+    // Told to the window manager only when they change: not for every line
+    // that comes in.
+    static int lastMinW = -1, lastMinH = -1, lastMaxW = -1;
+    static SDL_Window *lastWindow = nullptr;
+    if (Sdl.Window == lastWindow && minW == lastMinW && minH == lastMinH && maxW == lastMaxW) return;
+    lastWindow = Sdl.Window;
+    lastMinW = minW;
+    lastMinH = minH;
+    lastMaxW = maxW;
     SDL_SetWindowMinimumSize(Sdl.Window, minW, minH);
     SDL_SetWindowMaximumSize(Sdl.Window, maxW, 16384);
 }
@@ -155,10 +164,15 @@ static bool Pass()
         if (event.type != SDL_POLLSENTINEL) busy = true;
     }
     SdlApplyPendingGeometry();
+    // Paced: while output flows, at most one paint every PaintIntervalMs
+    // (what is asked for meanwhile waits for the next); none without a change.
     if (Sdl.NeedPaint && !WindowClosed) {
-        Sdl.NeedPaint = false;
-        SdlPaint();
         busy = true;
+        if (Sdl.FullPaint || SDL_GetTicks() - Sdl.LastPaint >= PaintIntervalMs) {
+            Sdl.NeedPaint = false;
+            Sdl.LastPaint = SDL_GetTicks();
+            SdlPaint();
+        }
     }
     return busy;
 }
@@ -251,6 +265,7 @@ int TermWindowThread(const char *title)
     ReadersStop = true;
     SdlRunRequests();  // release waiting callers
     SdlFontsDelete();
+    SdlServerMoveForget();
     SDL_DestroyWindow(Sdl.Window);
     Sdl.Window = nullptr;
     TTF_Quit();

@@ -7,12 +7,25 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "terminal/FrontEnd.h"
 #include "terminal/TermWindowLogic.h"
 
 constexpr int ScrollBarSize = 16;      // thickness of the two bars, pixels
 constexpr uint32_t GeometrySettleMs = 400;  // a move/resize ends after this quiet time
+
+// A picture on a surface and what it was painted from: the view's rows,
+// the caret inverted on it, the scroll bars drawn.
+struct SdlPicture {
+    TermFrame Shown;             // the painting the surface shows
+    TermFrame Next;              // the one being made
+    TermFramePlan Plan;
+    bool CaretDrawn;
+    SDL_Rect CaretRect;
+    bool BarsDrawn;
+    ScrollBarState VBar, HBar;   // as drawn
+};
 
 struct SdlWindowState {
     SDL_Window *Window;
@@ -44,12 +57,16 @@ struct SdlWindowState {
     int PendingKind;
     uint32_t ShownAt;            // SDL_GetTicks when the window was last shown
     int PendingA, PendingB, PendingC, PendingD;
-    // The view as last recorded under ScreenLock, drawn after the lock is
-    // let go. Here rather than a static of the paint procedure: that one
-    // would be destroyed by the exit of another thread while this thread
-    // still draws from it; this record goes only after the window thread
+    // What the window surface shows, for painting only what changed, and
+    // the rectangles a paint changed. Here rather than statics of the paint
+    // procedure: those would be destroyed by the exit of another thread while
+    // this thread still draws; this record goes only after the window thread
     // has quit SDL (the exit waits for it).
-    TermPaintList PaintView;
+    SdlPicture Picture;
+    std::vector<SDL_Rect> Changed;
+    bool FullPaint;              // the next paint draws and sends everything
+    SDL_Surface *PaintedSurface; // the surface last painted
+    uint32_t LastPaint;          // SDL_GetTicks of the last paint
 };
 
 extern SdlWindowState Sdl;
@@ -93,9 +110,24 @@ void SdlSizeCells(int columns, int rows);
 void SdlApplyPendingGeometry();   // each pass
 void SdlUserGeometry();           // the user moved or sized the window
 
-// Painting (WindowSdlPaint.cpp): the whole window; takes ScreenLock only
-// while it records the view.
+// Painting (WindowSdlPaint.cpp): what changed since the last paint, or the
+// whole window after Sdl.FullPaint; takes ScreenLock only while it records
+// the view. At most one paint every PaintIntervalMs.
+constexpr uint32_t PaintIntervalMs = 16;
 void SdlPaint();
+// Brings picture on surface (client area clientWidth x clientHeight, the
+// bars beside and below it) up to date with the view: everything when full,
+// else the rows that changed, the picture moved first when the view moved
+// on the store. The rectangles changed on the surface go to rects.
+// The picture moved by *movedPixels (up; down when negative): the screen
+// must move likewise before the rectangles are sent (or take the whole
+// client area).
+void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth, int clientHeight, bool full,
+                     std::vector<SDL_Rect> *rects, int *movedPixels);
+// Moves the client area's pixels on the screen (WindowSdlServerCopy.cpp);
+// false when the screen could not move all of them.
+bool SdlServerMove(int clientWidth, int clientHeight, int pixels);
+void SdlServerMoveForget();  // before the window goes
 // Caret (WindowSdlPaint.cpp).
 void SdlApplyCaretType(int type);
 

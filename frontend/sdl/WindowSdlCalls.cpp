@@ -58,6 +58,7 @@ static void Show(int command)
     default: SDL_ShowWindow(Sdl.Window); break;
     }
     Sdl.NeedPaint = true;
+    Sdl.FullPaint = true;
 }
 
 static void RunRequest(const WindowRequest &r)
@@ -99,6 +100,7 @@ void SdlRunRequests()
         SdlUpdateSizeLimits();
         SdlUpdateView();
         Sdl.NeedPaint = true;
+        Sdl.FullPaint = true;  // other glyphs
     }
 }
 

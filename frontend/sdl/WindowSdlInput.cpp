@@ -168,7 +168,10 @@ static void WindowEvent(const SDL_WindowEvent &event)
         break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED: Sdl.NeedPaint = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+        Sdl.NeedPaint = true;
+        Sdl.FullPaint = true;  // what the screen shows is not known
+        break;
     default: break;
     }
 }

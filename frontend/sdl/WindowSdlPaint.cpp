@@ -1,8 +1,12 @@
 // Painting the SDL window: the view through the shared run painter onto the
-// window surface (one buffer, shown at once), then the scroll bars and the
-// caret. Runs on the window thread; ScreenLock is held only while the view
-// is recorded, the drawing happens after.
+// window surface (one buffer, shown at once), then the caret and the scroll
+// bars. Only the rows that changed since the last paint are drawn and only
+// the changed rectangles go to the screen; when new lines moved the text up
+// the picture is moved on the surface first. Runs on the window thread;
+// ScreenLock is held only while the view is recorded, the drawing happens
+// after.
 #include <algorithm>
+#include <cstring>
 
 #include "WindowSdl.h"
 
@@ -67,17 +71,10 @@ static void PaintLine(void *context, int x0, int y0, int x1, int y1, TermColour 
     SDL_FillRect(surface, &rect, MapColour(surface, colour));
 }
 
-// The caret inverts the pixels of its rectangle, like the system caret.
-// column and row: the cursor's cell in the view.
-static void DrawCaret(SDL_Surface *surface, int clientWidth, int clientHeight, int column, int row)
+// The caret inverts the pixels of its rectangle, like the system caret;
+// inverting them again takes it away. area is inside the surface.
+static void InvertArea(SDL_Surface *surface, const SDL_Rect &area)
 {
-    if (Sdl.CaretOff || !Sdl.HasFocus || Sdl.CaretWidth <= 0 || Sdl.CaretHeight <= 0) return;
-    int x = column * CellWidth + Sdl.CaretOffsetX;
-    int y = row * CellHeight + Sdl.CaretOffsetY;
-    SDL_Rect caret{x, y, Sdl.CaretWidth, Sdl.CaretHeight};
-    SDL_Rect client{0, 0, clientWidth, clientHeight};
-    SDL_Rect area;
-    if (!SDL_IntersectRect(&caret, &client, &area)) return;
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     int bpp = surface->format->BytesPerPixel;
     for (int row = area.y; row < area.y + area.h; ++row) {
@@ -87,30 +84,145 @@ static void DrawCaret(SDL_Surface *surface, int clientWidth, int clientHeight, i
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
+// The caret's rectangle inside the client area for the cursor's cell in the
+// view (column, row); false when no caret shows.
+static bool CaretArea(int clientWidth, int clientHeight, int column, int row, SDL_Rect *area)
+{
+    if (Sdl.CaretOff || !Sdl.HasFocus || Sdl.CaretWidth <= 0 || Sdl.CaretHeight <= 0) return false;
+    int x = column * CellWidth + Sdl.CaretOffsetX;
+    int y = row * CellHeight + Sdl.CaretOffsetY;
+    SDL_Rect caret{x, y, Sdl.CaretWidth, Sdl.CaretHeight};
+    SDL_Rect client{0, 0, clientWidth, clientHeight};
+    return SDL_IntersectRect(&caret, &client, area) == SDL_TRUE;
+}
+
+// Moves the client area's pixels up by `pixels` (down when negative).
+static void MovePicture(SDL_Surface *surface, int clientWidth, int clientHeight, int pixels)
+{
+    int height = std::min(clientHeight, surface->h) - std::abs(pixels);
+    int bytes = std::min(clientWidth, surface->w) * surface->format->BytesPerPixel;
+    if (height <= 0 || bytes <= 0) return;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    Uint8 *base = static_cast<Uint8 *>(surface->pixels);
+    if (pixels > 0) {
+        for (int y = 0; y < height; ++y)
+            std::memmove(base + y * surface->pitch, base + (y + pixels) * surface->pitch, bytes);
+    } else {
+        for (int y = height - 1; y >= 0; --y)
+            std::memmove(base + (y - pixels) * surface->pitch, base + y * surface->pitch, bytes);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+static bool SameBar(const ScrollBarState &a, const ScrollBarState &b)
+{
+    return a.Needed == b.Needed && a.Max == b.Max && a.Page == b.Page && a.Pos == b.Pos;
+}
+
+void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth, int clientHeight, bool full,
+                     std::vector<SDL_Rect> *rects, int *movedPixels)
+{
+    rects->clear();
+    *movedPixels = 0;
+    bool blinkOn = TermBlinkPhaseOn(TermMilliClock());
+    TermFrame &next = picture->Next;
+    ScreenLockEnter();
+    TermFrameRecord(&next, clientWidth, clientHeight, CellWidth, CellHeight, blinkOn, Sdl.Unusable);
+    const ScreenBufferRecord &S = ScreenBuffer;
+    int caretColumn = S.CursorColumn - S.LeftColumn, caretRow = S.CursorRow - S.TopLine;
+    ScreenLockLeave();
+
+    TermFramePlan &plan = picture->Plan;
+    if (full) picture->Shown.Valid = false;
+    TermFramePlanUpdate(&picture->Shown, &next, &plan);
+    SDL_Rect client{0, 0, clientWidth, clientHeight};
+    if (!plan.Full) {
+        // Back to the picture as painted, then moved with the text.
+        if (picture->CaretDrawn) {
+            InvertArea(surface, picture->CaretRect);
+            rects->push_back(picture->CaretRect);
+        }
+        if (plan.Shift != 0) {
+            *movedPixels = plan.Shift * CellHeight;
+            MovePicture(surface, clientWidth, clientHeight, *movedPixels);
+            // The screen moves its old caret with the rest.
+            if (picture->CaretDrawn) {
+                SDL_Rect moved = picture->CaretRect;
+                moved.y -= *movedPixels;
+                SDL_Rect inside;
+                if (SDL_IntersectRect(&moved, &client, &inside)) rects->push_back(inside);
+            }
+        }
+    }
+    picture->CaretDrawn = false;
+    TermPainter painter{PaintFill, PaintText, PaintLine, surface};
+    SDL_SetClipRect(surface, &client);
+    TermFrameDraw(&next, &plan, &painter);
+    SDL_SetClipRect(surface, nullptr);
+    if (plan.Full) {
+        rects->push_back(SDL_Rect{0, 0, surface->w, surface->h});
+    } else {
+        // Neighbouring rows go as one rectangle.
+        for (int r = 0; r < next.Rows;) {
+            if (!plan.RowPaint[r]) {
+                ++r;
+                continue;
+            }
+            int first = r;
+            while (r < next.Rows && plan.RowPaint[r]) ++r;
+            int top = 0, height = 0, lastTop = 0, lastHeight = 0;
+            TermFrameRowBand(&next, first, &top, &height);
+            TermFrameRowBand(&next, r - 1, &lastTop, &lastHeight);
+            if (lastTop + lastHeight > top) rects->push_back(SDL_Rect{0, top, clientWidth, lastTop + lastHeight - top});
+        }
+    }
+    SDL_Rect caret;
+    if (CaretArea(clientWidth, clientHeight, caretColumn, caretRow, &caret)) {
+        InvertArea(surface, caret);
+        picture->CaretDrawn = true;
+        picture->CaretRect = caret;
+        rects->push_back(caret);
+    }
+    if (plan.Full || !picture->BarsDrawn || !SameBar(picture->VBar, Sdl.VBar) || !SameBar(picture->HBar, Sdl.HBar)) {
+        SdlDrawScrollBars(surface, clientWidth, clientHeight);
+        picture->BarsDrawn = true;
+        picture->VBar = Sdl.VBar;
+        picture->HBar = Sdl.HBar;
+        if (!plan.Full) {
+            rects->push_back(SDL_Rect{clientWidth, 0, ScrollBarSize, clientHeight + ScrollBarSize});
+            rects->push_back(SDL_Rect{0, clientHeight, clientWidth, ScrollBarSize});
+        }
+    }
+    std::swap(picture->Shown, picture->Next);
+}
+
 void SdlPaint()
 {
     SDL_Surface *surface = SDL_GetWindowSurface(Sdl.Window);
     if (!surface) return;
     int clientWidth = 0, clientHeight = 0;
     SdlClientSize(&clientWidth, &clientHeight);
-    bool blinkOn = TermBlinkPhaseOn(TermMilliClock());
-    TermPaintList &view = Sdl.PaintView;
-    TermPainter recorder = TermPaintRecorder(&view);
-    ScreenLockEnter();
-    TermPaintView(&recorder, clientWidth, 0, clientHeight, CellWidth, CellHeight, blinkOn, Sdl.Unusable);
-    const ScreenBufferRecord &S = ScreenBuffer;
-    int caretColumn = S.CursorColumn - S.LeftColumn, caretRow = S.CursorRow - S.TopLine;
-    ScreenLockLeave();
-
-    TermPainter painter{PaintFill, PaintText, PaintLine, surface};
-    SDL_Rect client{0, 0, clientWidth, clientHeight};
-    SDL_SetClipRect(surface, &client);
-    TermPaintReplay(&view, &painter);
-    SDL_SetClipRect(surface, nullptr);
-    DrawCaret(surface, clientWidth, clientHeight, caretColumn, caretRow);
-    SDL_SetClipRect(surface, nullptr);
-    SdlDrawScrollBars(surface, clientWidth, clientHeight);
-    SDL_UpdateWindowSurface(Sdl.Window);
+    bool full = Sdl.FullPaint || surface != Sdl.PaintedSurface;
+    Sdl.FullPaint = false;
+    Sdl.PaintedSurface = surface;
+    std::vector<SDL_Rect> *changed = &Sdl.Changed;
+    int moved = 0;
+    SdlPaintSurface(&Sdl.Picture, surface, clientWidth, clientHeight, full, changed, &moved);
+    // The screen moves its picture itself, or takes the whole client area.
+    if (moved != 0 && !SdlServerMove(clientWidth, clientHeight, moved))
+        changed->push_back(SDL_Rect{0, 0, clientWidth, clientHeight});
+    if (Sdl.Picture.Plan.Full) {
+        SDL_UpdateWindowSurface(Sdl.Window);
+    } else {
+        // Rectangles the surface does not hold are not sent.
+        SDL_Rect whole{0, 0, surface->w, surface->h};
+        size_t kept = 0;
+        for (SDL_Rect &r : *changed) {
+            SDL_Rect inside;
+            if (SDL_IntersectRect(&r, &whole, &inside)) (*changed)[kept++] = inside;
+        }
+        if (kept > 0) SDL_UpdateWindowSurfaceRects(Sdl.Window, changed->data(), static_cast<int>(kept));
+    }
     SdlCaretHidden = false;
 }
 

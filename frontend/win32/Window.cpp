@@ -159,12 +159,18 @@ int TermWindowThread(const char *title)
     PlatWindowSizeCells(ScreenBuffer.ColumnCount, 60);
     WindowReady = true;
     ScreenBufferRecord &S = ScreenBuffer;
+    // Paced: while output flows, at most one refresh every RefreshMs (what
+    // is asked for meanwhile waits for the next); none without a change.
+    constexpr DWORD RefreshMs = 16;
+    bool needRefresh = false;
+    DWORD lastRefresh = GetTickCount() - RefreshMs;
     while (!WindowClosed) {
         if (S.ScrollInfoDirty) {
             ScreenLockEnter();
             S.ScrollInfoDirty = false;
             UpdateView(window);
             ScreenLockLeave();
+            needRefresh = true;
         }
         uint32_t blinkDelay = BlinkArmDelay.exchange(0);
         if (blinkDelay) SetTimer(window, BlinkTimerId, blinkDelay, nullptr);
@@ -178,7 +184,12 @@ int TermWindowThread(const char *title)
         }
         if (S.RepaintDirty) {
             S.RepaintDirty = false;
-            InvalidateRect(window, nullptr, FALSE);
+            needRefresh = true;
+        }
+        if (needRefresh && GetTickCount() - lastRefresh >= RefreshMs) {
+            needRefresh = false;
+            lastRefresh = GetTickCount();
+            RefreshWindow(window);
         }
         MSG msg;
         while (!WindowClosed && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -188,6 +199,7 @@ int TermWindowThread(const char *title)
         SleepEx(10, TRUE);
     }
     ReadersStop = true;
+    if (ThePicture) PictureFree(ThePicture);
     DestroyWindow(window);
     TermWindowHandle = nullptr;
     DebugPrint("TTY Stopped");

@@ -11,7 +11,7 @@ static bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 static void Scrolled(HWND window)
 {
     UpdateView(window);
-    InvalidateRect(window, nullptr, FALSE);
+    RefreshWindow(window);
 }
 
 static void MinMaxInfo(MINMAXINFO *info)
@@ -48,7 +48,8 @@ static void FontChanged(HWND window)
     // next output.
     UpdateView(window);
     ScreenLockLeave();
-    InvalidateRect(window, nullptr, FALSE);
+    PictureFullNext = true;
+    RefreshWindow(window);
     if (HasFocus && !CaretOff) ApplyCaretType(window, CaretType);
 }
 
@@ -87,7 +88,7 @@ static void OnChar(HWND window, WPARAM wParam)
 {
     switch (TermWindowChar(static_cast<uint8_t>(wParam & 0xFF))) {
     case CharCopy: CopySelection(window); break;
-    case CharPauseToggled: InvalidateRect(window, nullptr, FALSE); break;
+    case CharPauseToggled: RefreshWindow(window); break;
     default: break;
     }
 }
@@ -95,7 +96,7 @@ static void OnChar(HWND window, WPARAM wParam)
 static void Timer(HWND window, WPARAM id)
 {
     if (id != BlinkTimerId || !BlinkUsed) return;
-    InvalidateRect(window, nullptr, FALSE);
+    RefreshWindow(window);
     SetTimer(window, BlinkTimerId, 375 - TermMilliClock() % 375, nullptr);
 }
 

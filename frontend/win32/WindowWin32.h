@@ -37,7 +37,31 @@ void CreateFonts();
 void DeleteFonts();
 void MeasureCell(HWND window);
 
-// Painting (WindowPaint.cpp).
+// Painting (WindowPaint.cpp). The picture of the view kept in a memory
+// bitmap, and what it was painted from.
+struct WindowPicture {
+    HDC Memory;
+    HBITMAP Bitmap;
+    HGDIOBJ OldBitmap;
+    int Width, Height;
+    TermFrame Shown, Next;
+    TermFramePlan Plan;
+};
+// Brings picture up to date with the view (the caller holds ScreenLock):
+// everything when full or the size changed, else the rows that changed,
+// the bitmap moved first by *shiftPixels (up; down when negative). changed:
+// the band of rows drawn. False when nothing changed.
+bool PictureUpdate(WindowPicture *picture, HDC reference, int width, int height, bool full, RECT *changed,
+                   int *shiftPixels);
+void PictureFree(WindowPicture *picture);
+extern WindowPicture *ThePicture;  // the window's
+// The next refresh paints everything (other fonts).
+extern bool PictureFullNext;
+// Brings the window's picture up to date and shows what changed: the
+// window scrolled with the text, the changed band invalidated. Takes
+// ScreenLock; not while it is held.
+void RefreshWindow(HWND window);
+// WM_PAINT, under ScreenLock: copies the invalid part from the picture.
 void PaintWindow(HWND window);
 
 // View, scroll bars and caret (Window.cpp).
