@@ -396,6 +396,15 @@ class Tavrel:
             # A sanitized program accepts the library loaded before its runtime.
             self.env['ASAN_OPTIONS'] = ':'.join(filter(None, [self.env.get('ASAN_OPTIONS', ''),
                                                               'verify_asan_link_order=0']))
+        if not self.wine:
+            # The program's standard error is its window: a sanitizer's
+            # report goes to a file of the run instead, where
+            # check_sanitizers finds it (and a report written while the
+            # process ends is not lost on a pipe nobody reads).
+            report = 'log_path=' + os.path.join(self.cwd, 'sanitizer-report')
+            self.env = dict(self.env)
+            for name in ('ASAN_OPTIONS', 'UBSAN_OPTIONS', 'TSAN_OPTIONS'):
+                self.env[name] = ':'.join(filter(None, [self.env.get(name, ''), report]))
         with open(self.output, 'ab') as out:
             self.process = subprocess.Popen(command, env=self.env, cwd=self.cwd, stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=out, start_new_session=True)
@@ -453,6 +462,9 @@ class Tavrel:
         """A sanitized build reports its findings on standard error and ends
         with status 1, which is also the program's own: look at the text."""
         output = self.program_output(None)
+        for name in sorted(glob.glob(os.path.join(self.cwd, 'sanitizer-report.*'))):
+            with open(name, 'rb') as f:
+                output += f.read().decode('latin-1')
         for mark in ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:',
                      'WARNING: ThreadSanitizer'):
             if mark in output:
