@@ -1,7 +1,7 @@
 // Runtime messages on a console line of their own, each starting with the
 // terminal's time stamp.
 #include "ZemriSub/ZemriSubPC.h"
-#include "terminal/Console.h"
+#include "ZemriSub/ConsoleCalls.h"
 
 void ConsoleMessage(const char *message, const char *path)
 {

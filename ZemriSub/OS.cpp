@@ -10,7 +10,7 @@
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/OsFiles.h"
 #include "platform/Platform.h"
-#include "terminal/Console.h"
+#include "ZemriSub/ConsoleCalls.h"
 
 const char OsModuleName[] = "ZemriSub/OS";
 

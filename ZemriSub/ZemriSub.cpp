@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "terminal/Console.h"
+#include "ZemriSub/ConsoleCalls.h"
 
 // ---- Console and keyboard ----
 

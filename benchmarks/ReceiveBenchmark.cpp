@@ -8,8 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/Session.h"
+#include "support/MemorySource.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "terminal/Term.h"
@@ -17,18 +19,6 @@
 namespace {
 
 std::string Stream;
-size_t StreamPos = 0;
-uint64_t Handed = 0;  // bytes the source has handed out
-
-// Hands out the stream over and over, 4096 bytes at a time at most.
-int32_t MemorySource(CommPortHandle, void *buffer, int32_t count)
-{
-    size_t n = std::min(Stream.size() - StreamPos, static_cast<size_t>(count));
-    std::memcpy(buffer, Stream.data() + StreamPos, n);
-    StreamPos = (StreamPos + n) % Stream.size();
-    Handed += n;
-    return static_cast<int32_t>(n);
-}
 
 void BM_ReceiveTextLines(benchmark::State &state)
 {
@@ -46,9 +36,10 @@ void BM_ReceiveTextLines(benchmark::State &state)
         while (line.size() < 80) line += static_cast<char>('a' + line.size() % 26);
         Stream += line + "\r\n";
     }
-    StreamPos = 0;
-    ReceiveSource = MemorySource;
-    ReceivePos = ReceiveCount = 0;
+    SessionReset();
+    // The stream over and over, 4096 bytes at a time at most.
+    MemorySourceSet(Stream, MemorySourcePieces::Fixed, 4096, MemorySourceEnd::Repeat);
+    ReceiveSource = MemorySourceRead;
     FileCreateString(&LogFile, StringConstant("receive.log"));
     // A turn of the loop takes a byte or a whole run of text: count what
     // the source handed out, less what still waits in the buffer.
@@ -57,14 +48,15 @@ void BM_ReceiveTextLines(benchmark::State &state)
     for (auto _ : state) {
         int64_t target = taken + perIteration;
         while (taken < target) {
-            uint64_t before = Handed - static_cast<uint64_t>(ReceiveCount - ReceivePos);
+            uint64_t before = MemorySourceHanded() - static_cast<uint64_t>(ReceiveCount - ReceivePos);
             ReceiveOneByte();
-            taken += static_cast<int64_t>(Handed - static_cast<uint64_t>(ReceiveCount - ReceivePos) - before);
+            taken += static_cast<int64_t>(MemorySourceHanded() - static_cast<uint64_t>(ReceiveCount - ReceivePos) -
+                                          before);
         }
     }
     state.SetBytesProcessed(taken);
     FileCloseDelete(&LogFile);
-    ReceiveSource = ReadCommPort;
+    SessionReset();
     ChangeDir(StringConstant(previous.c_str()));
     rmdir(folder);
 }

@@ -7,12 +7,13 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-# tavrel_add_test(NAME sources...): one test executable. Natively every test
+# tavrel_add_test(NAME sources...): one test executable on the runtime; the
+# caller links the layers above it the tests need. Natively every test
 # case becomes a CTest test; under wine the executable is one CTest test, since
 # starting wine once per case would cost more than the cases themselves.
 function(tavrel_add_test name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE tavrel_core GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE tavrel_runtime GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TAVREL_WARNINGS})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)

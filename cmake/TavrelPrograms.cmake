@@ -5,7 +5,7 @@ file(GLOB entry_sources CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/frontend/entry/*.cpp
      ${CMAKE_SOURCE_DIR}/frontend/${TAVREL_FRONTEND}/entry/*.cpp)
 add_library(tavrel_entry STATIC ${entry_sources})
-target_link_libraries(tavrel_entry PUBLIC tavrel_core)
+target_link_libraries(tavrel_entry PUBLIC tavrel_terminal)
 target_compile_options(tavrel_entry PRIVATE ${TAVREL_WARNINGS})
 if(WIN32)
   # The runtime's start-up code that calls WinMain comes after the program's
@@ -14,10 +14,11 @@ if(WIN32)
 endif()
 
 # tavrel_add_program(NAME sources...): a GUI program on Windows (no console
-# of its own), an ordinary one elsewhere.
+# of its own), an ordinary one elsewhere: the entry, the window front end,
+# the terminal's console and the terminal.
 function(tavrel_add_program name)
   add_executable(${name} WIN32 ${ARGN})
-  target_link_libraries(${name} PRIVATE tavrel_entry tavrel_core)
+  target_link_libraries(${name} PRIVATE tavrel_entry tavrel_frontend tavrel_console tavrel_terminal)
   target_compile_options(${name} PRIVATE ${TAVREL_WARNINGS})
 endfunction()
 

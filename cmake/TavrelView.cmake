@@ -5,7 +5,7 @@ file(GLOB view_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tools/TavrelView/*.
 list(REMOVE_ITEM view_sources ${CMAKE_SOURCE_DIR}/Tools/TavrelView/ViewMain.cpp)
 add_library(tavrelview_modules STATIC ${view_sources})
 target_include_directories(tavrelview_modules PUBLIC ${CMAKE_SOURCE_DIR}/Tools/TavrelView)
-target_link_libraries(tavrelview_modules PUBLIC tavrel_core)
+target_link_libraries(tavrelview_modules PUBLIC tavrel_runtime)
 target_compile_options(tavrelview_modules PRIVATE ${TAVREL_WARNINGS})
 
 if(WIN32)
@@ -14,7 +14,8 @@ else()
   set(TAVREL_VIEW_TARGET tavrelview)
 endif()
 add_executable(${TAVREL_VIEW_TARGET} ${CMAKE_SOURCE_DIR}/Tools/TavrelView/ViewMain.cpp)
-target_link_libraries(${TAVREL_VIEW_TARGET} PRIVATE tavrelview_modules)
+# A console program: the runtime's console calls reach the null console.
+target_link_libraries(${TAVREL_VIEW_TARGET} PRIVATE tavrelview_modules tavrel_console_null)
 target_compile_options(${TAVREL_VIEW_TARGET} PRIVATE ${TAVREL_WARNINGS})
 
 # tests/view becomes test_view; it checks the formatting, and the program's

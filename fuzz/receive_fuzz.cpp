@@ -6,8 +6,7 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/Receive.h"
 
 namespace fs = std::filesystem;
 

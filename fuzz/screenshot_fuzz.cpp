@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "FuzzSupport.h"
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "libGeneric/Code64.h"
 
 static std::string Framed(const uint8_t *data, size_t size, size_t piece)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "ZemriSub/Win32Registry.h"
 
 // The text of a put sequence ("$", quote, text, quote, "P"), or false.

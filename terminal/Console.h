@@ -1,20 +1,16 @@
 // The console bridge: the entry points through which the runtime and the
 // application write to the terminal and read its keys.
+// ZemriSub/ConsoleCalls.h holds the calls the runtime makes.
 #pragma once
 #include <cstdint>
 
-void ConsolePutChar(uint8_t ch);       // raw byte to the screen
+#include "ZemriSub/ConsoleCalls.h"
+
 void ConsolePutChars(const uint8_t *bytes, int count);  // raw bytes, one lock
-void ConsoleTracePutChar(uint8_t ch);  // line-end handling and time stamps
 bool ConsoleKeyAvailable();
 uint8_t ConsoleGetKey();
-uint8_t ConsoleGetKeyEcho();
 // The newline filter under ConsoleTracePutChar (also its time stamp's sink).
 void ConsoleLinePut(uint8_t ch);
-
-// Called by the at-exit handler of the operating-system services.
-void TermSetExitInProgress();
-void TermAbortWait();
 
 // The window thread after the user closed the window (WindowClosed set):
 // waits until the program thread answers, by ending the process (then it

@@ -138,21 +138,23 @@ static void CsiCaretBlock(const CsiParams *) { TermPostCaretType(2); }
 static void CsiCaretBar(const CsiParams *) { TermPostCaretType(1); }
 static void CsiCaretUnderline(const CsiParams *) { TermPostCaretType(0); }
 
+// The final bytes (with a private prefix where there is one) and the control
+// function each stands for, by its mnemonic.
 const CsiCommand CsiCommandTable[CsiCommandCount] = {
-    {"H", CsiGoto},
-    {"f", CsiGoto},
-    {"A", CsiUp},
-    {"B", CsiDown},
-    {"C", CsiRight},
-    {"D", CsiLeft},
-    {"n", CsiReport},
-    {"s", CsiSave},
-    {"u", CsiRestore},
-    {"J", CsiEraseText},
-    {"K", CsiEraseLine},
-    {"m", TermSelectGraphicRendition},
-    {"?25l", CsiCaretHidden},
-    {"?25h", CsiCaretBlock},
-    {"?25i", CsiCaretBar},
-    {"?25j", CsiCaretUnderline},
+    {"H", CsiGoto},                       // CUP  cursor position
+    {"f", CsiGoto},                       // HVP  horizontal and vertical position
+    {"A", CsiUp},                         // CUU  cursor up
+    {"B", CsiDown},                       // CUD  cursor down
+    {"C", CsiRight},                      // CUF  cursor forward
+    {"D", CsiLeft},                       // CUB  cursor backward
+    {"n", CsiReport},                     // DSR  device status report (6: CPR)
+    {"s", CsiSave},                       // SCOSC  save cursor
+    {"u", CsiRestore},                    // SCORC  restore cursor
+    {"J", CsiEraseText},                  // ED   erase in display
+    {"K", CsiEraseLine},                  // EL   erase in line
+    {"m", TermSelectGraphicRendition},    // SGR  select graphic rendition
+    {"?25l", CsiCaretHidden},             // DECTCEM reset: caret hidden
+    {"?25h", CsiCaretBlock},              // DECTCEM set: block caret
+    {"?25i", CsiCaretBar},                // private: bar caret
+    {"?25j", CsiCaretUnderline},          // private: underline caret
 };

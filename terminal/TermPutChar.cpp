@@ -145,27 +145,27 @@ static void ControlByte(uint8_t ch)
 {
     ScreenBufferRecord &S = ScreenBuffer;
     switch (ch) {
-    case 0x07:
+    case 0x07:  // BEL
         if (TermBellAllowed(PlatTickCount())) PlatBeep();
         break;
-    case 0x08:
+    case 0x08:  // BS
         TermGoto(S.CursorColumn - 1, S.CursorRow);
         break;
-    case 0x09:
+    case 0x09:  // HT
         // At least one cell; a wrap to column 0 ends the tab too.
         TermPutCharLocked(' ');
         while (S.CursorColumn % 8 != 0) TermPutCharLocked(' ');
         break;
-    case 0x0A:
+    case 0x0A:  // LF
         NextRow();
         break;
-    case 0x0C:
+    case 0x0C:  // FF
         TermClearScreen();
         break;
-    case 0x0D:
+    case 0x0D:  // CR
         S.CursorColumn = 0;
         break;
-    case 0x1B:
+    case 0x1B:  // ESC
         EscapeState.EscPending = true;
         break;
     default:

@@ -1,8 +1,9 @@
 // The data folder, numbered file names, and the check of every file name
 // the controller sends: such a name never leads out of the folder.
 #include "Tools/Tavrel/DataFolder.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
 
-#include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ValueHelpers.h"
 #include "ZemriSub/ZemriSubPC.h"

@@ -1,9 +1,11 @@
 // ESC F: a binary file from the controller. A length byte and the name,
 // then blocks of a length byte and that many data bytes up to a length of
 // 0; saved byte for byte in the data folder under the controller's name.
+#include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/DataFolder.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/Transfers.h"
 
 #include <cstring>
 

@@ -1,9 +1,11 @@
 // ESC C: a text file from the controller. The name up to CR, then the text
 // up to ESC; it is saved as the next free name_NNN.csv in the data folder,
 // every CR followed by LF.
+#include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/DataFolder.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/Transfers.h"
 
 #include "ZemriSub/OS.h"
 #include "libGeneric/StringUtility.h"

@@ -2,10 +2,16 @@
 // 4096-byte buffer, and between bytes keeps everything else going: the
 // keyboard, the window geometry, the port yielded to Corlift while its lock
 // file exists, and the port reopened after it failed.
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Prompts.h"
+#include "Tools/Tavrel/Receive.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Settings.h"
 
-#include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"

@@ -1,8 +1,8 @@
 // What the comm-port tools share: the number prompts, the key draining, the
 // closing line and the hex dump of packets and frames.
-#include "Tools/Tavrel/DiagConsole.h"
-
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
 #include "terminal/Console.h"
 
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }

@@ -1,9 +1,10 @@
 // Port transfers with a time limit, and the report of a port error the
 // comm-port tools show.
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
 #include "Tools/Tavrel/Recording.h"
 
-#include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
 

@@ -3,10 +3,12 @@
 // line can check it. A packet ends when the line has been quiet for the gap
 // the engineer gives. The key that stops the server stays queued: the key
 // handling takes it next.
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
 #include "Tools/Tavrel/Recording.h"
 
-#include "Tools/Tavrel/Tavrel.h"
 #include "platform/Platform.h"
 #include "terminal/Console.h"
 

@@ -4,11 +4,12 @@
 //
 // A packet on the wire: its data length L in two bytes, high byte first,
 // then L data bytes counting up from the start byte.
-#include "Tools/Tavrel/DiagConsole.h"
-
 #include <cstring>
 
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
 #include "platform/Platform.h"
 #include "terminal/Console.h"
 

@@ -1,9 +1,11 @@
 // The escape commands that the receive loop handles itself: the letter
 // dispatch, time stamps (ESC T), graph lines (ESC G) and the save file
 // switched by name (ESC L).
-#include "Tools/Tavrel/DiagConsole.h"
-
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "ZemriSub/ValueHelpers.h"
 #include "platform/Platform.h"
 

@@ -7,10 +7,9 @@
 // (FilesTakeForClose), and from then on a main thread that wakes up finds
 // them gone and stops, so the files are never written and closed at the
 // same time, nor closed twice.
-#include "Tools/Tavrel/DiagConsole.h"
-
 #include <atomic>
 
+#include "Tools/Tavrel/SaveFiles.h"
 #include "platform/Platform.h"
 
 enum FilesStateValue { FilesFree, FilesInUse, FilesTaken };

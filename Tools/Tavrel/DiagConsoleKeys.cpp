@@ -2,11 +2,16 @@
 // other key (and the sequence of a special key) goes to the controller.
 // Also the window geometry remembered per port, and the exit hook that
 // closes the files when the program ends inside the receive loop.
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Prompts.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/SaveFiles.h"
 
-#include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/Win32.h"
+#include "ZemriSub/ZemriSub.h"
 #include "platform/Platform.h"
 #include "terminal/Console.h"
 #include "terminal/Term.h"

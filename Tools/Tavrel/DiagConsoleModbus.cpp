@@ -1,10 +1,12 @@
 // The modbus monitor (Ctrl+B): every frame seen on the line is shown in hex
 // and checked against its CRC. A frame ends when the line has been quiet for
 // 1.5 ms, or when it has filled the frame buffer.
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
 #include "Tools/Tavrel/Recording.h"
 
-#include "Tools/Tavrel/Tavrel.h"
 #include "libGeneric/CRC16.h"
 #include "terminal/Console.h"
 

@@ -1,17 +1,18 @@
 // The receive loop: every byte from the controller is logged, shown and
 // collected into the current line; CR ends a line, which may be a line
 // command ("#LOGON" and friends); ESC starts an escape command.
-#include "Tools/Tavrel/DiagConsole.h"
-
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "ZemriSub/ValueHelpers.h"
 #include "libGeneric/StringUtility.h"
 #include "terminal/Console.h"
 #include "terminal/Term.h"
 
 #include <cstring>
-
-const char DiagConsoleModuleName[] = "Tools/Tavrel/DiagConsole";
 
 char LineBuffer[LineBufferLimit];
 int16_t LineLength = 0;

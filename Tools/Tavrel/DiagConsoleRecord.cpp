@@ -1,10 +1,13 @@
 // The session recording: the capture writer fed from the places where the
 // program reads and writes the port, its events named, and a file that
 // fails given up with one console line.
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/Port.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Settings.h"
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/OS.h"
 #include "libGeneric/Capture.h"
 #include "libGeneric/StringUtility.h"

@@ -1,9 +1,11 @@
 // Save files: received text lines recorded while switched on, by the
 // controller's line and escape commands or by Ctrl+L. At most one is open.
+#include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/DataFolder.h"
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/ModuleNames.h"
 #include "Tools/Tavrel/Recording.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/SaveFiles.h"
 
 #include "libGeneric/StringUtility.h"
 

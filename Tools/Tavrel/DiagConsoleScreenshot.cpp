@@ -2,9 +2,10 @@
 // lines of "#" and Base64 text holding a small container of the
 // controller's own: a header, one image-table entry and 16-bit colour runs.
 // It is converted to 24 bits and saved as the next ScreenShotNNN.bmp.
+#include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/DataFolder.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Transfers.h"
 
 #include <cstring>
 

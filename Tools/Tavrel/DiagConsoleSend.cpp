@@ -1,8 +1,10 @@
 // Text to the controller: keys, requests and replies.
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
 #include "Tools/Tavrel/Recording.h"
 
-#include "Tools/Tavrel/Tavrel.h"
+#include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
 
 // How long to wait before trying again a port that took nothing.

@@ -1,9 +1,11 @@
 // The speed test (Ctrl+W): counts what arrives in each second and shows it
 // as Kbytes per second until a key is pressed.
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
 #include "Tools/Tavrel/Recording.h"
 
-#include "Tools/Tavrel/Tavrel.h"
 #include "platform/Platform.h"
 #include "terminal/Console.h"
 

@@ -1,9 +1,11 @@
 // ESC "$": the controller's state text, kept in the registry across runs.
 // "$" and a quoted text and "P" store it, "$P" deletes it, "$G" asks for
 // it back: the reply is ESC "$", the text in double quotes and "p".
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
-
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "ZemriSub/Win32Registry.h"
 
 const char StateDataPath[] = "SOFTWARE\\Brevant\\Pondra\\Tavrel\\StateData";

@@ -1,8 +1,11 @@
 // What the transfers from the controller share: reading a line from the
 // port, and the files a transfer must leave alone.
-#include "Tools/Tavrel/DiagConsole.h"
-
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "libGeneric/StringUtility.h"
 
 DynamicString ReadLine()

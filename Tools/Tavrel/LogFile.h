@@ -3,6 +3,12 @@
 #pragma once
 #include "ZemriSub/DynamicStrings.h"
 #include "ZemriSub/OS.h"
+#include "ZemriSub/ZemriSubPC.h"
+
+// The log file: chosen, cleaned up and created once at start-up.
+void SetUpLogFile();
+extern FileHandle *LogFile;
+extern DynamicString LogFileName;
 
 // "2024-05-23" for the date (the caller releases it).
 DynamicString DateText(const DateTimeRecord *now);

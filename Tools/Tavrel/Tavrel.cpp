@@ -1,14 +1,19 @@
-// Start-up and shut-down of the diagnostic terminal: the command line, the
-// remembered window geometry, the environment, title, colours and banner,
-// the port, the log file, the receive loop; the help text, bad arguments and
-// the fatal-error prompt.
-#include "Tools/Tavrel/Tavrel.h"
-
-#include "Tools/Tavrel/DiagConsole.h"
+// Start-up and shut-down of the diagnostic terminal, the top of the
+// program: the command line, the remembered window geometry, the
+// environment, title, colours and banner, the port, the log file, the
+// receive loop.
+#include "Tools/Tavrel/ConsoleOut.h"
+#include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Prompts.h"
+#include "Tools/Tavrel/Receive.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/OS.h"
-#include "ZemriSub/Win32.h"
 #include "ZemriSub/ValueHelpers.h"
+#include "ZemriSub/Win32.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "libGeneric/StringUtility.h"
 #include "platform/Platform.h"
@@ -20,91 +25,20 @@
 
 #include <cstring>
 
-const char TavrelModuleName[] = "Tools/Tavrel/Tavrel";
-
 // The version of the banner.
 constexpr int VersionMajor = 6;
 constexpr int VersionMinor = 11;
 constexpr int VersionRevision = 2;
 
-int16_t PortNumber = 0;
-int32_t BaudRate = 115200;
-uint8_t BaudRateGiven = 0;
-uint8_t Parity = 0;
-uint8_t StopBits = 2;
-DynamicString Title = 0;
-uint32_t TextColour = 0xFFFFFFFF;
-uint32_t BackgroundColour = 0;
-DynamicString LockFileName = 0;
-CommPortHandle PortHandle = InvalidCommPort;
-DynamicString PortName = 0;
 // The port was given as a device path: its base name stands for the number.
 static bool PortIsDevice = false;
 // -L, /L, +L or --list: list the serial ports instead of opening one.
 static bool ListRequested = false;
 
-SIO ConsoleOut = SioConsoleSink();
-
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
 static void PutString(DynamicString value) { SioPutString(&ConsoleOut, value); }
 
 // ------------------------------------------------------------ command line
-
-static const char *const HelpLines[] = {
-    "Usage: Tavrel [options] [COM]<port>",
-    "",
-    "-b           Set the initial baud rate",
-    "-p<n>        parity setting where n = 0 (none), 1 (even)",
-    "-s<n>        stop bits (1 or 2), default is 2",
-    "-t<n>        set title",
-    "-c<n>        set text colour, default is FFFFFFFF",
-    "-k<n>        set background colour, default is 00000000",
-    "-l           List the serial ports (also --list)",
-    "-r           Record the session in a capture file (.pcapng) beside the log",
-    "",
-    "port: 1, 2, 3, ...",
-    nullptr,  // the platform's line about device paths, when it has one
-    "",
-    "Mouse:",
-    "Left mouse button selects text",
-    "Mouse wheel scrolls up and down",
-    "",
-    "Control keys:",
-    "Ctrl+Break   Abort program",
-    "Ctrl+H       Show help message",
-    "Ctrl+C       Copy the current selection",
-    "Ctrl+S       Stop (pause) the screen",
-    "Ctrl+L       Toggle saving to a log file (called Tavrel_XXX.log in the Tavrel folder)",
-    "Ctrl+X       Clear (cut) the screen",
-    "Ctrl+Z       Zero (reset) the windows position and size",
-    "Ctrl+P       Capture Pondra screen shot",
-    "Ctrl+Q       Test the comm port by sending multiple packets and checking that it is echo'ed",
-    "Ctrl+R       Run comm port test server which echos data",
-    "Ctrl+W       Test comm port speed",
-    "Ctrl+B       Monitor the comm port for modbus frames",
-    "",
-    "Delete       Clear (cut) the screen",
-};
-
-void ShowHelp()
-{
-    SetLocation(TavrelModuleName, __LINE__);
-    for (const char *line : HelpLines) {
-        if (!line) {
-            line = PlatPortHelpLine();
-            if (!line) continue;
-        }
-        Put("\r\n");
-        Put(line);
-    }
-    Put("\r\n");
-}
-
-void BadArguments()
-{
-    ShowHelp();
-    FatalErrorPrompt(StringConstant("Incorrect arguments"));
-}
 
 static void PutPortLine(const char *line, void *)
 {
@@ -131,21 +65,6 @@ static void MissingPort()
     ShowHelp();
     ShowPortList();
     FatalErrorPrompt(StringConstant("Incorrect arguments"));
-}
-
-void FatalErrorPrompt(DynamicString message)
-{
-    StringAddRef(&message);
-    SetLocation(TavrelModuleName, __LINE__);
-    Put("\r\n");
-    Put("Fatal Error: ");
-    PutString(message);
-    Put("\r\n");
-    Put("Press Enter key to continue");
-    ConsoleGetKeyEcho();
-    Put("\r\n");
-    StringReleaseArgument(&message);
-    PlatExit(1);
 }
 
 // Signed decimal value of a text (leading blanks, optional "-", digits up to
@@ -358,14 +277,6 @@ void ParseCommandLine()
 }
 
 // ----------------------------------------------------------------- start-up
-
-// -p1 turns on even parity, as the help text promises: parity enabled and
-// even; -p0 (the default) runs the line without parity.
-CommPortHandle OpenPort()
-{
-    return OpenCommPort(static_cast<uint16_t>(PortNumber), static_cast<uint32_t>(BaudRate), StopBits, Parity,
-                        Parity, 0, 0);
-}
 
 // The four geometry values, when all are present.
 static void RestoreGeometry()

@@ -2,10 +2,13 @@
 // the date, in the data folder; from the 22nd of a month on each start first
 // deletes this port's log files of earlier months (the previous month's
 // stay).
+#include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/DataFolder.h"
 #include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Prompts.h"
 #include "Tools/Tavrel/Recording.h"
-#include "Tools/Tavrel/Tavrel.h"
 
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ZemriSubPC.h"

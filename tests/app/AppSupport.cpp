@@ -1,10 +1,15 @@
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Session.h"
+#include "Tools/Tavrel/Settings.h"
 #include "app/AppSupport.h"
+#include "support/MemorySource.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "terminal/Console.h"
 #include "terminal/Term.h"
@@ -17,24 +22,6 @@ public:
 };
 
 const ::testing::Environment *const Environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-std::string Pending;
-size_t PendingPos = 0;
-
-int32_t CannedSource(CommPortHandle, void *buffer, int32_t count)
-{
-    size_t left = Pending.size() - PendingPos;
-    if (left == 0) {
-        // A handler wants more than the test gave: end its payload.
-        ADD_FAILURE() << "the receive loop read past the canned bytes";
-        std::memset(buffer, '\r', static_cast<size_t>(count));
-        return count;
-    }
-    size_t n = std::min(left, static_cast<size_t>(count));
-    std::memcpy(buffer, Pending.data() + PendingPos, n);
-    PendingPos += n;
-    return static_cast<int32_t>(n);
-}
 
 void Capture(uint8_t ch) { ConsoleSeen().push_back(static_cast<char>(ch)); }
 
@@ -68,30 +55,28 @@ void AppTest::SetUp()
     SetEnv(StringConstant("PONDRAREGISTRY"), Arg(folder + Sep() + "registry"));
     ConsoleSeen().clear();
     ConsoleTap = Capture;
-    ReceiveSource = CannedSource;
-    ReceivePos = ReceiveCount = 0;
-    LineLength = 0;
-    GraphLineCounter = 0;
+    SessionReset();
+    MemorySourceSet("");
+    ReceiveSource = MemorySourceRead;
     StringAssign(&PortName, StringConstant("COM3"));
     PortNumber = 3;
-    StringRelease(&LockFileName);
     ASSERT_EQ(FileCreateString(&LogFile, StringConstant("received.log")), 0);
 }
 
 void AppTest::TearDown()
 {
-    CloseFilesQuietly();
+    SessionReset();
     ConsoleTap = nullptr;
-    ReceiveSource = ReadCommPort;
     ChangeDir(Arg(previousDir));
     RemoveTree(folder);
 }
 
 void AppTest::Feed(const std::string &bytes)
 {
-    Pending = bytes;
-    PendingPos = 0;
-    while (PendingPos < Pending.size() || ReceivePos < ReceiveCount) ReceiveOneByte();
+    MemorySourceSet(bytes, MemorySourcePieces::Fixed, bytes.size());
+    while (!MemorySourceOverran() && (MemorySourceLeft() > 0 || ReceivePos < ReceiveCount)) ReceiveOneByte();
+    // A handler wanted more than the test gave: the filler ended its payload.
+    EXPECT_FALSE(MemorySourceOverran()) << "the receive loop read past the canned bytes";
 }
 
 std::string AppTest::TakeConsole()

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Tavrel/Prompts.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/Settings.h"
 #include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"

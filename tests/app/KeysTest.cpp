@@ -5,8 +5,10 @@
 
 #include <cstring>
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/Win32.h"
 #include "app/AppSupport.h"
 #include "platform/TestSerial.h"

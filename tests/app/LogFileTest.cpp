@@ -4,7 +4,6 @@
 
 #include "Tools/Tavrel/DataFolder.h"
 #include "Tools/Tavrel/LogFile.h"
-#include "Tools/Tavrel/Tavrel.h"
 #include "app/AppSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Tools/Tavrel/DataFolder.h"
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/SaveFiles.h"
 #include "app/AppSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "Tools/Tavrel/DataFolder.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
 #include "app/AppSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "Tools/Tavrel/DiagConsole.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/SaveFiles.h"
 #include "app/AppSupport.h"
 #include "libGeneric/Capture.h"
 

@@ -1,7 +1,8 @@
 #include "CommTestsSupport.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Settings.h"
+#include "Tools/Tavrel/Session.h"
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
 #include "ZemriSub/DynamicStrings.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
@@ -44,7 +45,7 @@ void CommPortTest::SetUp()
 void CommPortTest::TearDown()
 {
     if (PortHandle != InvalidCommPort) CloseCommPort(PortHandle);
-    PortHandle = InvalidCommPort;
+    SessionReset();
     PlatTestPtyClose(&far);
     PlatTestSetPortDevice(Port, nullptr);
     ConsoleTest::TearDown();

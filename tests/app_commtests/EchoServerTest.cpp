@@ -2,8 +2,9 @@
 #include <string>
 
 #include "CommTestsSupport.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/Port.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CommTestsSupport.h"
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
 #include "platform/Platform.h"
 #include "terminal/Term.h"
 

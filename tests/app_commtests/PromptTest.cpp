@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "CommTestsSupport.h"
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/CommTests.h"
 #include "platform/Platform.h"
 #include "terminal/Console.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "CommTestsSupport.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/CommTests.h"
+#include "Tools/Tavrel/Port.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
 

@@ -12,8 +12,12 @@
 #include <string>
 #include <thread>
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/Win32.h"
 #include "ZemriSub/ZemriSubPC.h"

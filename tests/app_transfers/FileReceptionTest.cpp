@@ -2,8 +2,10 @@
 // names checked, their payloads read to the end whatever becomes of them.
 #include <filesystem>
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "TransferSupport.h"
 #include "ZemriSub/OS.h"
 

@@ -3,7 +3,8 @@
 // messages; the name search; the byte source over the payload lines.
 #include <filesystem>
 
-#include "Tools/Tavrel/DiagConsole.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "TransferSupport.h"
 #include "ZemriSub/OS.h"
 

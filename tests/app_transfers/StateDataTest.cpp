@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Transfers.h"
 #include "TransferSupport.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/Win32.h"

@@ -7,42 +7,23 @@
 #include <sstream>
 
 #include "Tools/Tavrel/DataFolder.h"
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/LogFile.h"
+#include "Tools/Tavrel/Port.h"
+#include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/Session.h"
 #include "ZemriSub/OS.h"
+#include "support/MemorySource.h"
 #include "terminal/Console.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Canned;
-size_t CannedPos = 0;
-bool CannedOverrun = false;
 std::string *ConsoleText = nullptr;
 
 void Tap(uint8_t ch)
 {
     if (ConsoleText) ConsoleText->push_back(static_cast<char>(ch));
-}
-
-// Hands out the canned bytes in pieces of up to 1000; past the end, CR,
-// ESC and 0 over and over, which end every payload, so that a handler that
-// wants more shows as a failure instead of a hang.
-int32_t CannedSource(CommPortHandle, void *buffer, int32_t count)
-{
-    uint8_t *out = static_cast<uint8_t *>(buffer);
-    if (CannedPos < Canned.size()) {
-        size_t n = std::min({Canned.size() - CannedPos, static_cast<size_t>(count), static_cast<size_t>(1000)});
-        std::copy_n(Canned.data() + CannedPos, n, out);
-        CannedPos += n;
-        return static_cast<int32_t>(n);
-    }
-    CannedOverrun = true;
-    out[0] = 13;
-    out[1] = 27;
-    out[2] = 0;
-    return 3;
 }
 
 }  // namespace
@@ -60,15 +41,10 @@ void Transfers::SetUp()
     std::string registry = (home / "registry").string();
     SetEnv(StringConstant("PONDRAREGISTRY"), StringConstant(registry.c_str()));
 
-    Canned.clear();
-    CannedPos = 0;
-    CannedOverrun = false;
-    ReceivePos = ReceiveCount = 0;
-    LineLength = 0;
-    ReceiveSource = CannedSource;
+    SessionReset();
+    MemorySourceSet("", MemorySourcePieces::Fixed, 1000);
+    ReceiveSource = MemorySourceRead;
     MessageHook = IgnoreMessage;
-    PortHandle = InvalidCommPort;
-    StringRelease(&LockFileName);
     ASSERT_EQ(FileCreateString(&LogFile, StringConstant("session.log")), 0);
     StringAssignText(&LogFileName, "session.log");
     console.clear();
@@ -80,26 +56,22 @@ void Transfers::TearDown()
 {
     ConsoleTap = nullptr;
     ConsoleText = nullptr;
-    CloseFilesQuietly();
-    StringRelease(&LogFileName);
-    LineLength = 0;
-    ReceivePos = ReceiveCount = 0;
-    ReceiveSource = ReadCommPort;
+    SessionReset();
     fs::current_path(started);
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }
 
-void Transfers::Feed(const std::string &bytes) { Canned += bytes; }
+void Transfers::Feed(const std::string &bytes) { MemorySourceAppend(bytes); }
 
 bool Transfers::Run()
 {
-    while (!CannedOverrun && (CannedPos < Canned.size() || ReceivePos < ReceiveCount)) ReceiveOneByte();
-    EXPECT_FALSE(CannedOverrun) << "a handler read past the bytes sent";
-    return !CannedOverrun;
+    while (!MemorySourceOverran() && (MemorySourceLeft() > 0 || ReceivePos < ReceiveCount)) ReceiveOneByte();
+    EXPECT_FALSE(MemorySourceOverran()) << "a handler read past the bytes sent";
+    return !MemorySourceOverran();
 }
 
-bool Transfers::Overran() const { return CannedOverrun; }
+bool Transfers::Overran() const { return MemorySourceOverran(); }
 
 std::string Transfers::Log()
 {

@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 
-#include "Tools/Tavrel/DiagConsole.h"
-#include "Tools/Tavrel/Tavrel.h"
+#include "Tools/Tavrel/Receive.h"
 #include "TransferSupport.h"
 #include "ZemriSub/OS.h"
 

@@ -11,8 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "SerialBaud.h"
-#include "SerialLine.h"
+#include "../SerialBaud.h"
+#include "../SerialLine.h"
 
 static void PortVariable(char *name, size_t size, uint16_t port)
 {

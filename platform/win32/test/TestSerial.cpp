@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SerialLine.h"
+#include "../SerialLine.h"
 
 bool PlatTestPtyOpen(PlatTestPty *pty, uint16_t port)
 {
