@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/sdl/WindowSdl.h"
+#include "frontend/sdl/Window.h"
 #include "terminal/FrontEnd.h"
 #include "terminal/Term.h"
 

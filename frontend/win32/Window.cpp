@@ -1,6 +1,6 @@
 // The Win32 terminal window: the window thread with its 10 ms loop, the
 // view and scroll bars, the caret.
-#include "WindowWin32.h"
+#include "Window.h"
 
 #include <algorithm>
 #include <cstring>

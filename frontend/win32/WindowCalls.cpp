@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "WindowWin32.h"
+#include "Window.h"
 
 std::atomic<bool> WindowReady{false};
 std::atomic<bool> ReadersStop{false};

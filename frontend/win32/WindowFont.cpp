@@ -1,5 +1,5 @@
 // The four fonts of the window and the cell size they give.
-#include "WindowWin32.h"
+#include "Window.h"
 
 HFONT Fonts[4] = {};
 bool FontUnusable[4] = {};

@@ -3,7 +3,7 @@
 // paint. Only the rows that changed are drawn again; when new lines moved
 // the text the bitmap and the window are scrolled, and only the changed
 // band is invalidated. A paint copies what it must show from the bitmap.
-#include "WindowWin32.h"
+#include "Window.h"
 
 struct PaintContext {
     HDC Dc;

@@ -1,7 +1,7 @@
 // Process entry of the Windows GUI program: the command line split into the
 // argument list, then the shared entry sequence.
 #include "frontend/entry/ProcessEntry.h"
-#include "frontend/win32/WindowWin32.h"
+#include "frontend/win32/Window.h"
 #include "terminal/CommandLine.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)

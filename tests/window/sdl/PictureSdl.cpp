@@ -1,7 +1,7 @@
 // The test picture on an SDL surface of its own, painted like the window's.
 #include "window/Picture.h"
 
-#include "frontend/sdl/WindowSdl.h"
+#include "frontend/sdl/Window.h"
 
 struct TestPicture {
     SdlPicture Picture;

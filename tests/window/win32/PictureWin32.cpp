@@ -1,7 +1,7 @@
 // The test picture in a bitmap of its own, painted like the window's.
 #include "window/Picture.h"
 
-#include "frontend/win32/WindowWin32.h"
+#include "frontend/win32/Window.h"
 
 struct TestPicture {
     WindowPicture Picture;

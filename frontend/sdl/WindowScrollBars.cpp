@@ -4,7 +4,7 @@
 // is drawn disabled and ignores the mouse.
 #include <algorithm>
 
-#include "WindowSdl.h"
+#include "Window.h"
 
 // Geometry of one bar along its own axis (pixels from the bar's start).
 struct BarGeometry {

@@ -1,5 +1,5 @@
 // The window procedure of the terminal window.
-#include "WindowWin32.h"
+#include "Window.h"
 
 #include "ZemriSub/ZemriSubPC.h"
 

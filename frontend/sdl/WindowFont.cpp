@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "WindowSdl.h"
+#include "Window.h"
 #include "ZemriSub/ZemriSubPC.h"
 
 // Characters that reach lowest in most faces.

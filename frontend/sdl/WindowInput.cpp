@@ -1,7 +1,7 @@
 // Events of the SDL window: keys and typed characters (the same bytes as the
 // Win32 window), the mouse (selection, copy, wheel, scroll bars), focus,
 // size, move and close.
-#include "WindowSdl.h"
+#include "Window.h"
 
 // SDL key to virtual key; 0 when the key is not in the key map.
 static int VirtualKey(const SDL_Keysym &key)

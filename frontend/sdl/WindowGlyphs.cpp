@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "WindowSdl.h"
+#include "Window.h"
 
 namespace {
 

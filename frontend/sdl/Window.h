@@ -81,7 +81,7 @@ extern std::atomic<bool> SdlWindowAlive;      // the window exists and takes req
 extern std::atomic<bool> SdlVideoFailed;
 extern std::atomic<int> SdlCachedX, SdlCachedY, SdlCachedW, SdlCachedH;
 
-// Fonts (WindowSdlFont.cpp).
+// Fonts (WindowFont.cpp).
 bool SdlFontsCreate();
 // Draws count characters cell by cell from cached glyphs over a background
 // already filled; false when the surface's format needs the slow way.
@@ -98,7 +98,7 @@ void SdlWindowSizeForCells(int columns, int rows, int *width, int *height);
 void SdlUpdateSizeLimits();
 void SdlUpdateView();         // view and bars from the client size
 
-// Geometry (WindowSdlGeometry.cpp): outer rectangles in screen pixels, the
+// Geometry (WindowGeometry.cpp): outer rectangles in screen pixels, the
 // window manager's frame included, as on Windows.
 void SdlCacheGeometry();
 void SdlOwnGeometry();            // what follows for a while is not the user's
@@ -110,7 +110,7 @@ void SdlSizeCells(int columns, int rows);
 void SdlApplyPendingGeometry();   // each pass
 void SdlUserGeometry();           // the user moved or sized the window
 
-// Painting (WindowSdlPaint.cpp): what changed since the last paint, or the
+// Painting (WindowPaint.cpp): what changed since the last paint, or the
 // whole window after Sdl.FullPaint; takes ScreenLock only while it records
 // the view. At most one paint every PaintIntervalMs.
 constexpr uint32_t PaintIntervalMs = 16;
@@ -124,22 +124,22 @@ void SdlPaint();
 // client area).
 void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth, int clientHeight, bool full,
                      std::vector<SDL_Rect> *rects, int *movedPixels);
-// Moves the client area's pixels on the screen (WindowSdlServerCopy.cpp);
+// Moves the client area's pixels on the screen (WindowServerCopy.cpp);
 // false when the screen could not move all of them.
 bool SdlServerMove(int clientWidth, int clientHeight, int pixels);
 void SdlServerMoveForget();  // before the window goes
-// Caret (WindowSdlPaint.cpp).
+// Caret (WindowPaint.cpp).
 void SdlApplyCaretType(int type);
 
-// Scroll bars (WindowSdlScrollBars.cpp).
+// Scroll bars (WindowScrollBars.cpp).
 void SdlDrawScrollBars(SDL_Surface *surface, int clientWidth, int clientHeight);
 bool SdlScrollBarMouseDown(int x, int y);   // true when the point was on a bar
 void SdlScrollBarMouseMove(int x, int y);
 void SdlScrollBarMouseUp();
 
-// Input (WindowSdlInput.cpp).
+// Input (WindowInput.cpp).
 void SdlHandleEvent(const SDL_Event &event);
 
-// Requests from other threads (WindowSdlCalls.cpp), run by the window thread.
+// Requests from other threads (WindowCalls.cpp), run by the window thread.
 void SdlRunRequests();
 void SdlCopySelection();

@@ -11,7 +11,7 @@
 // rectangle restored into the hidden window is the rectangle shown.
 #include <algorithm>
 
-#include "WindowSdl.h"
+#include "Window.h"
 
 void SdlOwnGeometry() { Sdl.OwnGeometryUntil = SDL_GetTicks() + 2 * GeometrySettleMs; }
 

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "WindowSdl.h"
+#include "Window.h"
 
 static GC CopyContext = nullptr;
 static Display *ContextDisplay = nullptr;

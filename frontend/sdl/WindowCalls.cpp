@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "WindowSdl.h"
+#include "Window.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "WindowSdl.h"
+#include "Window.h"
 
 static Uint32 MapColour(SDL_Surface *surface, TermColour c)
 {

@@ -1,8 +1,8 @@
 // The SDL terminal window: the window thread with its 10 ms loop, the view
 // and its size limits. The window is created hidden and sized for
 // ColumnCount x 60 cells; other threads reach it through requests that this
-// thread runs on its next pass (WindowSdlCalls.cpp).
-#include "WindowSdl.h"
+// thread runs on its next pass (WindowCalls.cpp).
+#include "Window.h"
 
 #include <algorithm>
 #include <cstdlib>
