@@ -46,7 +46,7 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 
 if [ $linux = 1 ]; then
   build=$root/package-linux
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF -DTAVREL_WERROR=ON \
     -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build "$build" --target tavrel tavrelsim tavrel_compressed_docs
   (cd "$build" && cpack -G DEB -B "$build/cpack" >/dev/null)
@@ -63,7 +63,7 @@ fi
 
 if [ $windows = 1 ]; then
   build=$root/package-windows
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF -DTAVREL_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
   cmake --build "$build" --target tavrel TavrelSim
   # Self-contained: nothing but the system's own DLLs.
@@ -121,7 +121,7 @@ if [ $check = 1 ]; then
     # The simulator runs natively and links its pty as the COM port.
     native_sim=$root/package-linux/tavrelsim
     if [ ! -x "$native_sim" ]; then
-      cmake -S "$top" -B "$root/package-linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
+      cmake -S "$top" -B "$root/package-linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF -DTAVREL_WERROR=ON \
         -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
       cmake --build "$root/package-linux" --target tavrelsim
     fi

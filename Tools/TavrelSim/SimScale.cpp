@@ -135,6 +135,14 @@ std::string ReadingLine()
 
 std::string ReadingPlain()
 {
-    return "G" + Field(ScaleGross()) + "  T" + Field(Scale.tare) + "  N" + Field(ScaleNet()) +
-           (Scale.stable ? "  ST" : "  US");
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about a
+    // copy it makes up for "text" + std::string.
+    std::string line = "G";
+    line += Field(ScaleGross());
+    line += "  T";
+    line += Field(Scale.tare);
+    line += "  N";
+    line += Field(ScaleNet());
+    line += Scale.stable ? "  ST" : "  US";
+    return line;
 }

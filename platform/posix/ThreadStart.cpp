@@ -1,6 +1,7 @@
 // Threads with a stack size, and pipes for the process entry.
 #include "platform/Entry.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -55,6 +56,11 @@ bool PlatPipeCreate(int *readEnd, int *writeEnd)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    // The pipes stand for the program's own standard streams, read by its
+    // own threads: a write after a reader has gone (while the process ends:
+    // the runtime's last flush, a sanitizer's report) fails with EPIPE
+    // instead of ending the process by SIGPIPE with the wrong status.
+    signal(SIGPIPE, SIG_IGN);
     // As small as the system allows, 4096 bytes: a fast writer is held back.
     fcntl(fds[1], F_SETPIPE_SZ, 4096);
     *readEnd = fds[0];
