@@ -163,9 +163,14 @@ bool StartWindowThread()
 
 void StopWindowThread()
 {
+    // The benchmark is the program here, and it has returned: the window
+    // thread, closed, ends without waiting for the program to end the
+    // process.
+    ProgramReturned = true;
     WindowClosed = true;
     WindowThread.join();
     // The flags as they were, for the benchmarks that follow.
+    ProgramReturned = false;
     WindowClosed = false;
     WindowReady = false;
     ReadersStop = false;
