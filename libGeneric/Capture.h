@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr uint16_t CaptureLinkType = 147;  // LINKTYPE_USER0
 
@@ -84,6 +85,9 @@ struct CaptureReader {
 };
 constexpr uint32_t CaptureInterfaceLimit = 16;
 
+// The whole recording file in memory, for the reader; false (errno says
+// why) when it cannot be read.
+bool CaptureLoadFile(const char *path, std::vector<uint8_t> *data);
 // Starts reading the recording (which must stay in memory while it is read).
 void CaptureReaderStart(CaptureReader *reader, const uint8_t *data, size_t size);
 // The next packet: 1 with the record filled in, 0 at the end of the

@@ -182,3 +182,15 @@ int CaptureNext(CaptureReader *reader, CaptureRecord *record)
         if (result == 1) return 1;
     }
 }
+
+bool CaptureLoadFile(const char *path, std::vector<uint8_t> *data)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) data->insert(data->end(), block, block + got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}

@@ -167,22 +167,10 @@ static bool Listen(std::vector<std::string> *reports)
     return n >= 0;
 }
 
-static bool ReadWhole(const char *path, std::vector<uint8_t> *data)
-{
-    FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) data->insert(data->end(), block, block + got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 int PlaybackRun(const char *path, double speed)
 {
     std::vector<uint8_t> data;
-    if (!ReadWhole(path, &data)) {
+    if (!CaptureLoadFile(path, &data)) {
         SimReport("cannot read the recording %s", path);
         return 1;
     }

@@ -26,18 +26,6 @@ static void Usage(FILE *to)
                to);
 }
 
-static bool ReadWhole(const char *path, std::vector<uint8_t> *data)
-{
-    FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) data->insert(data->end(), block, block + got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 int main(int argc, char **argv)
 {
     ViewOptions options = ViewDefaults();
@@ -79,7 +67,7 @@ int main(int argc, char **argv)
     if (!path) return Usage(stderr), 2;
 
     std::vector<uint8_t> data;
-    if (!ReadWhole(path, &data)) {
+    if (!CaptureLoadFile(path, &data)) {
         std::fprintf(stderr, "tavrelview: cannot read %s: %s\n", path, std::strerror(errno));
         return 2;
     }
