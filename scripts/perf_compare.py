@@ -478,6 +478,16 @@ class Runner:
         return ['picocom', '--quiet', '--nolock', '--noreset', '--baud', '115200',
                 '--logfile', log, port]
 
+    def terminal_command(self, terminal, inner):
+        """The command and environment that run the shell command inner in a
+        150 x 60 xterm or alacritty window (alacritty with software OpenGL)."""
+        env = dict(self.env)
+        if terminal == 'alacritty':
+            env['LIBGL_ALWAYS_SOFTWARE'] = '1'
+            return ['alacritty', '-o', 'window.dimensions.columns=150', '-o',
+                    'window.dimensions.lines=60', '-e', 'sh', '-c', inner], env
+        return ['xterm', '-geometry', '150x60', '-e', 'sh', '-c', inner], env
+
     def round_picocom_terminal(self, terminal):
         folder = self.fresh_dir()
         pty = Pty()
@@ -485,13 +495,7 @@ class Runner:
         pidfile = os.path.join(folder, 'picocom.pid')
         inner = 'echo $$ > %s; exec %s' % (pidfile, ' '.join("'%s'" % a for a in
                                                            self.picocom_command(pty.path, log)))
-        env = dict(self.env)
-        if terminal == 'alacritty':
-            env['LIBGL_ALWAYS_SOFTWARE'] = '1'
-            command = ['alacritty', '-o', 'window.dimensions.columns=150', '-o',
-                       'window.dimensions.lines=60', '-e', 'sh', '-c', inner]
-        else:
-            command = ['xterm', '-geometry', '150x60', '-e', 'sh', '-c', inner]
+        command, env = self.terminal_command(terminal, inner)
         process = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
@@ -697,13 +701,7 @@ class Runner:
             elif reader in ('xterm', 'alacritty'):
                 log = os.path.join(folder, 'picocom.log')
                 inner = 'exec ' + ' '.join("'%s'" % a for a in self.picocom_command(pty.path, log))
-                env = dict(self.env)
-                if reader == 'alacritty':
-                    env['LIBGL_ALWAYS_SOFTWARE'] = '1'
-                    command = ['alacritty', '-o', 'window.dimensions.columns=150', '-o',
-                               'window.dimensions.lines=60', '-e', 'sh', '-c', inner]
-                else:
-                    command = ['xterm', '-geometry', '150x60', '-e', 'sh', '-c', inner]
+                command, env = self.terminal_command(reader, inner)
                 process = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            start_new_session=True)
