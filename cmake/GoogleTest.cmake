@@ -6,6 +6,12 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${TAVREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
+if(WIN32)
+  # Death tests under wine: a child that wine fails to start is started
+  # again (tests/support/wine/GtestProcessStart.cpp says why).
+  target_sources(gtest PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/wine/GtestProcessStart.cpp)
+  target_compile_options(gtest PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/wine/GtestProcessStart.h")
+endif()
 
 # tavrel_add_test(NAME sources...): one test executable on the runtime; the
 # caller links the layers above it the tests need. Natively every test
