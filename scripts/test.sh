@@ -29,7 +29,16 @@ run_suite() {
     fi
   fi
   echo "=== $name: tests"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900) && return 0
+  local passed=0
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900) && passed=1
+  # Wine's failed process starts that the death tests survived by starting
+  # the child again (tests/support/wine/GtestProcessStart.cpp): counted, so
+  # that the end of the output says how often it happened.
+  if [ "$name" = windows ]; then
+    grep -c "^note: the death test's child did not start" "$dir/Testing/Temporary/LastTest.log" \
+      >"$root/wine-second-starts.txt" || true
+  fi
+  [ $passed -eq 1 ] && return 0
   # The tests that failed run once more, and every one that passes then is
   # named at the end of the output: a test that passes only on its second
   # run is a fault, in the program or in the test, to be found and mended.
@@ -77,6 +86,7 @@ run_tsan_suite() {
 mkdir -p "$root"
 retried=$root/retried-tests.txt
 : >"$retried"
+rm -f "$root/wine-second-starts.txt"
 run_suite native || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite sanitize -DTAVREL_SANITIZE=ON || status=1
@@ -90,5 +100,8 @@ TAVREL_BUILD_ROOT=$root "$top/scripts/package.sh" --check || status=1
 
 echo "=== tests that passed only on their second run:"
 if [ -s "$retried" ]; then sed 's/^/  /' "$retried"; else echo "  none"; fi
+if [ -s "$root/wine-second-starts.txt" ]; then
+  echo "=== death-test children that wine failed to start and that were started again: $(cat "$root/wine-second-starts.txt")"
+fi
 if [ $status -ne 0 ]; then echo "=== some suites failed"; fi
 exit $status
