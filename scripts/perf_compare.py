@@ -478,6 +478,18 @@ class Runner:
         return ['picocom', '--quiet', '--nolock', '--noreset', '--baud', '115200',
                 '--logfile', log, port]
 
+    def start_picocom_headless(self, folder, port):
+        """picocom on port with a pty as its terminal, whose output a Drain
+        reads and throws away: (process, terminal pty, drain, log path)."""
+        term = Pty()
+        drain = Drain(term.master)
+        drain.start()
+        log = os.path.join(folder, 'picocom.log')
+        process = subprocess.Popen(self.picocom_command(port, log), cwd=folder, env=self.env,
+                                   stdin=term.slave, stdout=term.slave, stderr=term.slave,
+                                   start_new_session=True)
+        return process, term, drain, log
+
     def terminal_command(self, terminal, inner):
         """The command and environment that run the shell command inner in a
         150 x 60 xterm or alacritty window (alacritty with software OpenGL)."""
@@ -533,13 +545,7 @@ class Runner:
     def round_picocom_discard(self):
         folder = self.fresh_dir()
         pty = Pty()
-        term = Pty()
-        drain = Drain(term.master)
-        drain.start()
-        log = os.path.join(folder, 'picocom.log')
-        process = subprocess.Popen(self.picocom_command(pty.path, log), cwd=folder, env=self.env,
-                                   stdin=term.slave, stdout=term.slave, stderr=term.slave,
-                                   start_new_session=True)
+        process, term, drain, log = self.start_picocom_headless(folder, pty.path)
         try:
             if not wait_for(lambda: os.path.exists(log), 10) or process.poll() is not None:
                 self.problems.append('picocom without a window did not start')
@@ -708,13 +714,7 @@ class Runner:
                 if not wait_for(lambda: os.path.exists(log), 20):
                     return None
             else:
-                term = Pty()
-                drain = Drain(term.master)
-                drain.start()
-                log = os.path.join(folder, 'picocom.log')
-                process = subprocess.Popen(self.picocom_command(pty.path, log), cwd=folder, env=self.env,
-                                           stdin=term.slave, stdout=term.slave, stderr=term.slave,
-                                           start_new_session=True)
+                process, term, drain, log = self.start_picocom_headless(folder, pty.path)
                 if not wait_for(lambda: os.path.exists(log), 10):
                     return None
             time.sleep(2.0)
