@@ -86,6 +86,22 @@ int32_t ReadCommPort(CommPortHandle port, void *buffer, int32_t count)
     return total;
 }
 
+int32_t ReadCommPortWait(CommPortHandle port, void *buffer, int32_t count, uint32_t waitMs)
+{
+    int32_t done = 0;
+    if (!PlatCommReadWait(port, buffer, count, waitMs, &done)) {
+        ReportSystemError();
+        uint32_t mask = 0;
+        if (!PlatCommClearErrors(port, &mask)) ReportSystemError();
+        ReportCommErrors(mask);
+        return -1;
+    }
+    if (done < 0) done = 0;
+    if (done > count) done = count;
+    if (done > 0) TraceBytes("[ReadCommPort", buffer, done, "]");
+    return done;
+}
+
 int32_t WriteCommPort(CommPortHandle port, const void *buffer, int32_t count)
 {
     // The transfer only reads the buffer; the loop is shared with reads.

@@ -35,6 +35,10 @@ int CloseCommPort(CommPortHandle port);  // nonzero on success
 // [ReadCommPort(n) XX ...] and <WriteCommPort(n) XX ...>.
 int32_t ReadCommPort(CommPortHandle port, void *buffer, int32_t count);
 int32_t WriteCommPort(CommPortHandle port, const void *buffer, int32_t count);
+// Waits up to `waitMs` for the first byte instead of returning at once, then
+// hands out what has arrived (at most `count`): 0 when nothing came in time,
+// -1 when the port failed. Lets a loop that polls a quiet port sleep on it.
+int32_t ReadCommPortWait(CommPortHandle port, void *buffer, int32_t count, uint32_t waitMs);
 void PurgeCommPort(CommPortHandle port);
 void ClearCommPort(CommPortHandle port);
 void ConfigureCommPort(CommPortHandle port, uint32_t baudRate, uint8_t stopBits, uint8_t parityEnabled,

@@ -262,6 +262,25 @@ bool PlatCommRead(intptr_t handle, void *buffer, int32_t count, int32_t *done)
     return true;
 }
 
+bool PlatCommReadWait(intptr_t handle, void *buffer, int32_t count, uint32_t waitMs, int32_t *done)
+{
+    PortState *port = FindPort(handle);
+    if (!port) return false;
+    *done = 0;
+    uint32_t start = NowMs();
+    // A signal ends poll early with nothing: wait again for what is left.
+    for (;;) {
+        uint32_t elapsed = NowMs() - start;
+        int wait = elapsed >= waitMs ? 0 : static_cast<int>(waitMs - elapsed);
+        int32_t n = 0;
+        if (!ReadArrived(port->fd, static_cast<uint8_t *>(buffer), count, wait, &n)) return false;
+        if (n > 0 || wait == 0) {
+            *done = n;
+            return true;
+        }
+    }
+}
+
 // A device that takes no byte for this long ends a write with what it has
 // taken, possibly nothing, so that a stalled line (a pty nobody reads, a
 // device that holds its output) cannot hold the program; the caller decides

@@ -108,6 +108,29 @@ bool PlatCommRead(intptr_t handle, void *buffer, int32_t count, int32_t *done)
     return true;
 }
 
+bool PlatCommReadWait(intptr_t handle, void *buffer, int32_t count, uint32_t waitMs, int32_t *done)
+{
+    // ReadFile with interval and multiplier MAXDWORD and a total constant
+    // returns as soon as a byte has arrived, or after the constant with none.
+    COMMTIMEOUTS saved;
+    if (!GetCommTimeouts(AsHandle(handle), &saved)) return false;
+    COMMTIMEOUTS waiting = saved;
+    waiting.ReadIntervalTimeout = MAXDWORD;
+    waiting.ReadTotalTimeoutMultiplier = waitMs == 0 ? 0 : MAXDWORD;
+    waiting.ReadTotalTimeoutConstant = waitMs;
+    if (!SetCommTimeouts(AsHandle(handle), &waiting)) return false;
+    DWORD n = 0;
+    BOOL ok = ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &n, nullptr);
+    DWORD error = GetLastError();
+    bool restored = SetCommTimeouts(AsHandle(handle), &saved) != 0;
+    if (!ok) {
+        SetLastError(error);
+        return false;
+    }
+    *done = static_cast<int32_t>(n);
+    return restored;
+}
+
 bool PlatCommWrite(intptr_t handle, const void *buffer, int32_t count, int32_t *done)
 {
     DWORD n = 0;

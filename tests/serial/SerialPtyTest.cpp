@@ -155,6 +155,32 @@ TEST_F(SerialPty, TimedReadOfNothingWaitsForTheLimit)
     EXPECT_TRUE(HookTexts.empty());
 }
 
+// A waiting read sleeps on a quiet port for its wait, ends as soon as the
+// first bytes arrive (long before the wait), hands out only what has come,
+// and leaves the port's own time-out (0: one look) as it was.
+TEST_F(SerialPty, WaitingReadEndsAtTheFirstBytes)
+{
+    CommPortHandle port = Open(0);
+    ASSERT_NE(port, InvalidCommPort);
+    uint8_t buffer[16];
+    uint32_t start = PlatTickCount();
+    EXPECT_EQ(ReadCommPortWait(port, buffer, 16, 80), 0);
+    EXPECT_GE(PlatTickCount() - start, 75u);
+
+    int32_t got = -2;
+    start = PlatTickCount();
+    std::thread reader([&] { got = ReadCommPortWait(port, buffer, 16, 5000); });
+    PlatSleepMs(60);
+    Send("xyz");
+    reader.join();
+    EXPECT_EQ(got, 3);
+    EXPECT_LT(PlatTickCount() - start, 2000u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 3), "xyz");
+    EXPECT_EQ(HookTexts, std::vector<std::string>{"[ReadCommPort(3) 78 79 7A]"});
+    HookTexts.clear();
+    ExpectIdleReadsReturnAtOnce(port);
+}
+
 #ifndef _WIN32
 // A signal handled while the read waits (no SA_RESTART: poll ends with EINTR)
 // must not start the time-out again: 300 ms stay 300 ms in total, not the

@@ -45,5 +45,9 @@ bool PlatCommClearErrors(intptr_t handle, uint32_t *mask);
 // moved (0 or more) when the result is true.
 bool PlatCommRead(intptr_t handle, void *buffer, int32_t count, int32_t *done);
 bool PlatCommWrite(intptr_t handle, const void *buffer, int32_t count, int32_t *done);
+// Waits up to `waitMs` for the first byte, then returns at once with what has
+// arrived (at most `count`); *done is 0 when nothing came in time. The port's
+// own read time-out is left as it was. A wait of 0 is one look.
+bool PlatCommReadWait(intptr_t handle, void *buffer, int32_t count, uint32_t waitMs, int32_t *done);
 
 bool PlatCommCtsOn(intptr_t handle, bool *on);
