@@ -110,13 +110,13 @@ bool PlatCommRead(intptr_t handle, void *buffer, int32_t count, int32_t *done)
 
 bool PlatCommReadWait(intptr_t handle, void *buffer, int32_t count, uint32_t waitMs, int32_t *done)
 {
-    // ReadFile with interval and multiplier MAXDWORD and a total constant
-    // returns as soon as a byte has arrived, or after the constant with none.
+    // ReadFile with a total constant and an interval of 1 ms returns after
+    // the constant with nothing, or 1 ms after the last byte that came.
     COMMTIMEOUTS saved;
     if (!GetCommTimeouts(AsHandle(handle), &saved)) return false;
     COMMTIMEOUTS waiting = saved;
-    waiting.ReadIntervalTimeout = MAXDWORD;
-    waiting.ReadTotalTimeoutMultiplier = waitMs == 0 ? 0 : MAXDWORD;
+    waiting.ReadIntervalTimeout = waitMs == 0 ? MAXDWORD : 1;
+    waiting.ReadTotalTimeoutMultiplier = 0;
     waiting.ReadTotalTimeoutConstant = waitMs;
     if (!SetCommTimeouts(AsHandle(handle), &waiting)) return false;
     DWORD n = 0;

@@ -103,6 +103,32 @@ TEST_F(SerialPeer, TimedReadCollectsThePartialEchoUntilTheLimit)
                                                    "[ReadCommPort(5) 68 65 6C 6C 6F]"}));
 }
 
+// The waiting read sleeps for its wait on a quiet line, ends with the echo
+// as soon as it is back (a second would be far too long), and leaves the
+// port's read time-out of 0 in force.
+TEST_F(SerialPeer, WaitingReadEndsWhenTheEchoArrives)
+{
+    CommPortHandle port = Open(0);
+    ASSERT_NE(port, InvalidCommPort);
+    uint8_t buffer[16];
+    uint32_t start = PlatTickCount();
+    EXPECT_EQ(ReadCommPortWait(port, buffer, sizeof buffer, 100), 0);
+    EXPECT_GE(PlatTickCount() - start, 90u);
+
+    EXPECT_EQ(WriteCommPort(port, "ping", 4), 4);
+    std::string echo;
+    start = PlatTickCount();
+    while (echo.size() < 4 && PlatTickCount() - start < 5000) {
+        int32_t n = ReadCommPortWait(port, buffer, sizeof buffer, 1000);
+        ASSERT_GE(n, 0);
+        echo.append(reinterpret_cast<char *>(buffer), static_cast<size_t>(n));
+    }
+    EXPECT_EQ(echo, "ping");
+    EXPECT_LT(PlatTickCount() - start, 900u);
+    HookTexts.clear();
+    ExpectIdleReadsReturnAtOnce(port);
+}
+
 TEST_F(SerialPeer, WritesArriveInFull)
 {
     CommPortHandle port = Open(0);
