@@ -64,6 +64,7 @@ static void HandleKey(uint8_t key)
         // The rest of a special key's sequence is already queued.
         while (ConsoleKeyAvailable()) StringAppendChar(&keys, ConsoleGetKey());
         if (StringCompare(keys, StringConstant(DeleteKeySequence)) == 0) {
+            RecordDeleteKey();
             TermClearScreen();
             StringRelease(&keys);
             return;
@@ -73,8 +74,25 @@ static void HandleKey(uint8_t key)
     StringRelease(&keys);
 }
 
+// Ctrl+S and Ctrl+C are the window's own keys: each press it counted is
+// recorded here, on the thread that writes the files.
+static uint32_t PauseTogglesSeen = 0;
+static uint32_t CopyPressesSeen = 0;
+
+static void RecordWindowKeys()
+{
+    uint32_t toggles = PauseToggles;
+    while (PauseTogglesSeen != toggles) {
+        ++PauseTogglesSeen;
+        RecordPauseKey((PauseTogglesSeen & 1) != 0);
+    }
+    uint32_t copies = CopyPresses;
+    for (; CopyPressesSeen != copies; ++CopyPressesSeen) RecordCopyKey();
+}
+
 void PollKeyboard()
 {
+    RecordWindowKeys();
     if (!ConsoleKeyAvailable()) return;
     uint8_t key = ConsoleGetKey();
     // What crosses the line while a key is handled is marked as the key's

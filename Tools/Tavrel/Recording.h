@@ -25,8 +25,17 @@ void RecordEvent(const char *text);
 // crosses the line meanwhile (a typed key, a request, a tool's packets) is
 // marked with the comment "key", so that a playback can tell it from what
 // the receive loop took and answered.
+// Ctrl+L's event comes at the end and says what the key did: "save file
+// on: NAME", "save file off: NAME" or "save file not opened: NAME".
 void RecordKeyBegin(uint8_t key);
 void RecordKeyEnd(uint8_t key);
+// The keys that are commands outside the key codes: the Delete key (clears
+// the screen), and Ctrl+S and Ctrl+C, which the window handles and the
+// program thread records when it sees them ("key command Ctrl+S pause" and
+// "... pause ended", "key command Ctrl+C copy").
+void RecordDeleteKey();
+void RecordPauseKey(bool paused);
+void RecordCopyKey();
 
 // The port as the comm-port tools use it: ReadCommPort and WriteCommPort,
 // with what they moved recorded.

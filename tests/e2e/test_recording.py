@@ -263,7 +263,7 @@ class Recording(e2e.TavrelTestCase):
 
     def test_session_recorded(self):
         run = self.start('/R')
-        run.wait_screen('Capture file: ')
+        screen = run.wait_screen('Capture file: ')
         run.port.send(b'one\r\n\x1b[32mtwo\x1b[0m\r\n')
         run.wait_screen('two')
         run.keys('k')
@@ -274,6 +274,11 @@ class Recording(e2e.TavrelTestCase):
         self.assertEqual(run.wait_exit(), 1)
         name = run.log_name()[:-4] + '.pcapng'
         self.assertEqual(run.data_files(), sorted([run.log_name(), name]))
+        # The path as the user of the system writes it: backslashes on Windows.
+        shown = [line for line in screen.splitlines() if line.startswith('Capture file: ')]
+        self.assertEqual(len(shown), 1, screen)
+        self.assertTrue(shown[0].endswith(e2e.SEP + 'Tavrel' + e2e.SEP + name), shown[0])
+        self.assertNotIn('/' if e2e.WINE else '\\', shown[0])
         packets = tshark_packets(run.data_path(name))
         self.assertEqual(b''.join(p[1] for p in packets if p[0] == 1), b'one\r\n\x1b[32mtwo\x1b[0m\r\nthree\r\n')
         self.assertEqual([(p[1], p[2]) for p in packets if p[0] == 2], [(b'k', 'key')])
