@@ -7,6 +7,17 @@
 // (FilesTakeForClose), and from then on a main thread that wakes up finds
 // them gone and stops, so the files are never written and closed at the
 // same time, nor closed twice.
+//
+// A thread can also stop for good inside a use: a console write or a key
+// poll in the middle of one (a line command's message, an escape command
+// reading its payload) that finds the window closed ends the process, and
+// when another thread has begun that end already, it waits for it without
+// ever coming back. It lets go of the files first (FilesLetGo, the wait hook
+// of PlatExit): otherwise the exit would wait for a use that never ends,
+// give up, and leave the files unclosed, with everything still in their
+// buffers (up to 32 KiB of the log, read before the end began) never
+// written. Where it stops, between two console writes or key polls, the
+// files are whole: a byte is written with no call between.
 #include <atomic>
 
 #include "Tools/Tavrel/SaveFiles.h"
@@ -45,6 +56,13 @@ bool FilesTakeForClose(uint32_t waitMs)
         if (expected == FilesTaken || waited >= waitMs) return false;
         PlatSleepMs(FilesTakePollMs);
     }
+}
+
+void FilesLetGo()
+{
+    if (FilesDepth == 0) return;
+    FilesDepth = 0;
+    FilesState = FilesFree;
 }
 
 void FilesReset()

@@ -16,8 +16,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
 
-# Runs per way of ending; under wine a start takes seconds, so fewer.
-RUNS = 3 if e2e.WINE else 5
+# Runs per way of ending (natively and in the sanitizer build 20 each);
+# under wine a start takes seconds, so fewer. TAVREL_EXIT_RACE_RUNS sets
+# another number, for a longer hunt.
+RUNS = int(os.environ.get('TAVREL_EXIT_RACE_RUNS', '0')) or (3 if e2e.WINE else 20)
 
 
 class Flood(threading.Thread):
