@@ -18,6 +18,12 @@
 // buffers (up to 32 KiB of the log, read before the end began) never
 // written. Where it stops, between two console writes or key polls, the
 // files are whole: a byte is written with no call between.
+//
+// The exit does not wait for a use for ever (the thread may hang in a
+// system call): when the use goes on longer than it waits, it hands the
+// close to the using thread (FilesCloseAtTheEndOfTheUse), which closes the
+// files where the use ends, once, and never uses them again; the process
+// may end before that, and then the files keep what they had written.
 #include <atomic>
 
 #include "Tools/Tavrel/SaveFiles.h"
@@ -29,6 +35,15 @@ static std::atomic<int> FilesState{FilesFree};
 // Uses nest (a save file closed while another one opens); the count is the
 // using thread's own.
 static thread_local int FilesDepth = 0;
+// Set by an exit that could not wait for the end of a use: the thread that
+// ends the use closes the files then.
+static std::atomic<bool> CloseAtLeave{false};
+
+static bool Take()
+{
+    int expected = FilesFree;
+    return FilesState.compare_exchange_strong(expected, FilesTaken);
+}
 
 void FilesEnter()
 {
@@ -44,7 +59,11 @@ void FilesEnter()
 void FilesLeave()
 {
     if (FilesDepth <= 0) return;
-    if (--FilesDepth == 0) FilesState = FilesFree;
+    if (--FilesDepth > 0) return;
+    FilesState = FilesFree;
+    // Free first, then the look at the request: the exit sets the request
+    // first, then tries to take them; one of the two sees the other.
+    if (CloseAtLeave && Take()) CloseFilesQuietly();
 }
 
 bool FilesTakeForClose(uint32_t waitMs)
@@ -58,15 +77,22 @@ bool FilesTakeForClose(uint32_t waitMs)
     }
 }
 
+bool FilesCloseAtTheEndOfTheUse()
+{
+    CloseAtLeave = true;
+    return Take();
+}
+
 void FilesLetGo()
 {
     if (FilesDepth == 0) return;
-    FilesDepth = 0;
-    FilesState = FilesFree;
+    FilesDepth = 1;
+    FilesLeave();
 }
 
 void FilesReset()
 {
     FilesState = FilesFree;
     FilesDepth = 0;
+    CloseAtLeave = false;
 }

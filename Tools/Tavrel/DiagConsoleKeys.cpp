@@ -124,13 +124,15 @@ void SaveWindowGeometry()
 
 // Runs on the thread that ends the process: the main thread, or the window
 // thread when the main thread did not answer a close (then the files are
-// closed only if the main thread is not using them).
+// closed only if the main thread is not using them; when its use goes on
+// longer than this waits, it closes them itself at the end of the use, if
+// the process lasts that long).
 void StopHandler()
 {
     SIO sink = SioTimestampedConsoleSink();
     SioPutText(&sink, "\r\n-- stopped\r\n");
     // The files first: nothing received may be lost while the window waits.
-    if (FilesTakeForClose(FilesHandOverMs)) CloseFilesQuietly();
+    if (FilesTakeForClose(FilesHandOverMs) || FilesCloseAtTheEndOfTheUse()) CloseFilesQuietly();
     if (!WindowClosed) {
         TermShowWindow(ShowNormal);
         while (!WindowClosed) PlatSleepMs(50);

@@ -22,12 +22,16 @@ void FlushFiles();
 // on another thread. FilesTakeForClose is the exit hook's: true when the
 // calling thread may close the files, which it then owns for good; false
 // when another thread already took them or the main thread did not finish
-// its use within waitMs. FilesLetGo is the wait hook of PlatExit: a thread
+// its use within waitMs. Then FilesCloseAtTheEndOfTheUse hands the close to
+// the thread that uses them: it closes them when its use ends (and never
+// uses them again); true when the use has ended meanwhile and the caller
+// closes them after all. FilesLetGo is the wait hook of PlatExit: a thread
 // that stops for good inside a use ends it. FilesReset makes them free
 // again (tests).
 void FilesEnter();
 void FilesLeave();
 bool FilesTakeForClose(uint32_t waitMs);
+bool FilesCloseAtTheEndOfTheUse();
 void FilesLetGo();
 void FilesReset();
 constexpr uint32_t FilesTakePollMs = 5;

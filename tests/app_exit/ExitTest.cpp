@@ -283,6 +283,34 @@ TEST_F(ExitTest, FilesAreTakenForTheCloseOnlyBetweenUses)
     FilesReset();
 }
 
+// A use that goes on longer than the exit waits (the main thread slowed
+// down, or in a long system call): the exit hands the close over, and the
+// main thread closes the files, with what it wrote, where the use ends,
+// once. Its next use finds them taken.
+TEST_F(ExitTest, AUseLongerThanTheExitWaitsClosesTheFilesWhereItEnds)
+{
+    ASSERT_EQ(FileCreateString(&LogFile, StringConstant("received.log")), 0);
+    std::atomic<bool> inUse{false}, release{false};
+    std::thread main([&] {
+        FilesEnter();
+        for (char ch : BeforeTheEnd) FileWriteByte(&LogFile, static_cast<uint8_t>(ch));
+        inUse = true;
+        while (!release) PlatSleepMs(1);
+        FilesLeave();
+    });
+    while (!inUse) PlatSleepMs(1);
+    EXPECT_FALSE(FilesTakeForClose(30));
+    EXPECT_FALSE(FilesCloseAtTheEndOfTheUse());
+    release = true;
+    main.join();
+    EXPECT_EQ(LogFile, nullptr);
+    EXPECT_EQ(ReadText(log), BeforeTheEnd);
+    // Closed once: no exit takes them again.
+    EXPECT_FALSE(FilesTakeForClose(0));
+    EXPECT_FALSE(FilesCloseAtTheEndOfTheUse());
+    FilesReset();
+}
+
 std::atomic<bool> FilesClosedByTheExit{false};
 
 // The exit hook, and a moment before the process is gone.
