@@ -38,6 +38,10 @@ static thread_local int FilesDepth = 0;
 // Set by an exit that could not wait for the end of a use: the thread that
 // ends the use closes the files then.
 static std::atomic<bool> CloseAtLeave{false};
+// What closes the files (CloseFilesQuietly, set at start-up).
+static void (*Closer)() = nullptr;
+
+void FilesSetCloser(void (*close)()) { Closer = close; }
 
 static bool Take()
 {
@@ -63,7 +67,7 @@ void FilesLeave()
     FilesState = FilesFree;
     // Free first, then the look at the request: the exit sets the request
     // first, then tries to take them; one of the two sees the other.
-    if (CloseAtLeave && Take()) CloseFilesQuietly();
+    if (CloseAtLeave && Take() && Closer) Closer();
 }
 
 bool FilesTakeForClose(uint32_t waitMs)

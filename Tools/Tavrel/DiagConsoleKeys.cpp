@@ -30,8 +30,10 @@ static void SendConstant(const char *text) { SendText(StringConstant(text)); }
 static void ToggleSaveFile()
 {
     FilesEnter();
-    if (SaveFileOpen) CloseSaveFile();
+    bool wasOpen = SaveFileOpen != 0;
+    if (wasOpen) CloseSaveFile();
     else OpenSaveFile(0);
+    RecordSaveFileKey(wasOpen ? " off: " : SaveFileOpen ? " on: " : " not opened: ", SaveFileName);
     FilesLeave();
 }
 

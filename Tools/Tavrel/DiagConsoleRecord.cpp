@@ -147,24 +147,12 @@ static void RecordKeyText(const char *name, const char *what, DynamicString deta
     StringRelease(&text);
 }
 
-// Whether a save file was open when Ctrl+L was pressed: its event says
-// what the key did, once it is done.
-static bool SaveFileWasOpen = false;
-
 static void RecordKeyCommand(uint8_t key, bool done)
 {
     if (!CaptureIsOpen()) return;
     const char *name = KeyCommandName(key);
-    if (!name) return;
-    if (key == KeySaveFile) {
-        if (!done) {
-            SaveFileWasOpen = SaveFileOpen != 0;
-        } else {
-            const char *what = SaveFileWasOpen ? " off: " : SaveFileOpen ? " on: " : " not opened: ";
-            RecordKeyText(name, what, SaveFileName);
-        }
-        return;
-    }
+    // Ctrl+L's event says what it did (RecordSaveFileKey).
+    if (!name || key == KeySaveFile) return;
     bool tool = key == KeyEchoTest || key == KeyEchoServer || key == KeyModbus || key == KeySpeedTest;
     if (done && !tool) return;
     RecordKeyText(name, tool ? (done ? " ended" : " started") : "", 0);
@@ -180,6 +168,11 @@ void RecordKeyEnd(uint8_t key)
 {
     if (InKey > 0) --InKey;
     RecordKeyCommand(key, true);
+}
+
+void RecordSaveFileKey(const char *what, DynamicString name)
+{
+    if (CaptureIsOpen()) RecordKeyText(KeyCommandName(KeySaveFile), what, name);
 }
 
 void RecordDeleteKey()

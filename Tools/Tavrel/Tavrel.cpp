@@ -415,6 +415,7 @@ int AppMain(int argc, char **argv)
 
     SetExitHook(StopHandler);
     PlatSetExitWaitHook(FilesLetGo);
+    FilesSetCloser(CloseFilesQuietly);
     ReceiveLoop();
     // The window was closed: the process ends here, on the thread that
     // writes the files, as every close ends it (the exit hook closes them).

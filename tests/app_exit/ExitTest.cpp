@@ -127,6 +127,7 @@ protected:
         if (FileCreateString(&LogFile, StringConstant("received.log")) != 0) std::_Exit(5);
         SetExitHook(StopHandler);
         PlatSetExitWaitHook(FilesLetGo);
+        FilesSetCloser(CloseFilesQuietly);
     }
 
     std::string folder, previous, log;
@@ -290,6 +291,7 @@ TEST_F(ExitTest, FilesAreTakenForTheCloseOnlyBetweenUses)
 TEST_F(ExitTest, AUseLongerThanTheExitWaitsClosesTheFilesWhereItEnds)
 {
     ASSERT_EQ(FileCreateString(&LogFile, StringConstant("received.log")), 0);
+    FilesSetCloser(CloseFilesQuietly);
     std::atomic<bool> inUse{false}, release{false};
     std::thread main([&] {
         FilesEnter();
