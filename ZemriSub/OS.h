@@ -67,6 +67,10 @@ bool ChangeDir(DynamicString path);
 // Paths.
 DynamicString FullPath(DynamicString path);
 DynamicString CanonicalPath(DynamicString path);
+// The full path as the user of this platform writes it, for the console:
+// FullPath with every separator the platform's own (backslashes on
+// Windows, where FullPath gives forward slashes).
+DynamicString ShownPath(DynamicString path);
 DynamicString FindOnPathList(DynamicString list, DynamicString name);
 
 // Directories and files.

@@ -116,6 +116,15 @@ DynamicString FullPath(DynamicString path)
     return result;
 }
 
+DynamicString ShownPath(DynamicString path)
+{
+    DynamicString full = FullPath(path);
+    int16_t length = StringLength(full);
+    for (int16_t k = 0; k < length; k++)
+        if (IsSeparator(StringText(full)[k])) _PutStringElement(&full, k, OsPathSeparator);
+    return full;
+}
+
 DynamicString FindOnPathList(DynamicString list, DynamicString name)
 {
     StringAddRef(&list);

@@ -120,6 +120,8 @@ extern std::atomic<bool> WindowClosed;           // the user closed the window
 extern std::atomic<bool> ExitInProgress;         // the at-exit handler runs
 extern std::atomic<bool> ProgramPumpedMessages;  // the program thread dispatched messages
 extern std::atomic<bool> OutputPaused;           // Ctrl+S in the window
+extern std::atomic<uint32_t> PauseToggles;       // Ctrl+S presses so far (odd: paused)
+extern std::atomic<uint32_t> CopyPresses;        // Ctrl+C presses so far
 extern std::atomic<bool> Selecting;              // a selection drag is in progress
 extern std::atomic<bool> GeometryChanged;        // the user ended a move or resize
 extern std::atomic<bool> ShownByKeyPoll;         // the first key poll showed the window

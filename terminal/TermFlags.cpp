@@ -8,6 +8,8 @@ std::atomic<bool> WindowClosed{false};
 std::atomic<bool> ExitInProgress{false};
 std::atomic<bool> ProgramPumpedMessages{false};
 std::atomic<bool> OutputPaused{false};
+std::atomic<uint32_t> PauseToggles{0};
+std::atomic<uint32_t> CopyPresses{0};
 std::atomic<bool> Selecting{false};
 std::atomic<bool> GeometryChanged{false};
 std::atomic<bool> ShownByKeyPoll{false};

@@ -44,9 +44,15 @@ void TermWindowKeyUp() { SpecialKeyDown = false; }
 
 int TermWindowChar(uint8_t ch)
 {
-    if (ch == 3) return CharCopy;
+    // The window's own keys are counted for the program thread, which
+    // records each press.
+    if (ch == 3) {
+        ++CopyPresses;
+        return CharCopy;
+    }
     if (ch == 19) {
         OutputPaused = !OutputPaused;
+        ++PauseToggles;
         return CharPauseToggled;
     }
     TermKeyPush(ch);

@@ -7,6 +7,23 @@
 // (FilesTakeForClose), and from then on a main thread that wakes up finds
 // them gone and stops, so the files are never written and closed at the
 // same time, nor closed twice.
+//
+// A thread can also stop for good inside a use: a console write or a key
+// poll in the middle of one (a line command's message, an escape command
+// reading its payload) that finds the window closed ends the process, and
+// when another thread has begun that end already, it waits for it without
+// ever coming back. It lets go of the files first (FilesLetGo, the wait hook
+// of PlatExit): otherwise the exit would wait for a use that never ends,
+// give up, and leave the files unclosed, with everything still in their
+// buffers (up to 32 KiB of the log, read before the end began) never
+// written. Where it stops, between two console writes or key polls, the
+// files are whole: a byte is written with no call between.
+//
+// The exit does not wait for a use for ever (the thread may hang in a
+// system call): when the use goes on longer than it waits, it hands the
+// close to the using thread (FilesCloseAtTheEndOfTheUse), which closes the
+// files where the use ends, once, and never uses them again; the process
+// may end before that, and then the files keep what they had written.
 #include <atomic>
 
 #include "Tools/Tavrel/SaveFiles.h"
@@ -18,6 +35,19 @@ static std::atomic<int> FilesState{FilesFree};
 // Uses nest (a save file closed while another one opens); the count is the
 // using thread's own.
 static thread_local int FilesDepth = 0;
+// Set by an exit that could not wait for the end of a use: the thread that
+// ends the use closes the files then.
+static std::atomic<bool> CloseAtLeave{false};
+// What closes the files (CloseFilesQuietly, set at start-up).
+static void (*Closer)() = nullptr;
+
+void FilesSetCloser(void (*close)()) { Closer = close; }
+
+static bool Take()
+{
+    int expected = FilesFree;
+    return FilesState.compare_exchange_strong(expected, FilesTaken);
+}
 
 void FilesEnter()
 {
@@ -33,7 +63,11 @@ void FilesEnter()
 void FilesLeave()
 {
     if (FilesDepth <= 0) return;
-    if (--FilesDepth == 0) FilesState = FilesFree;
+    if (--FilesDepth > 0) return;
+    FilesState = FilesFree;
+    // Free first, then the look at the request: the exit sets the request
+    // first, then tries to take them; one of the two sees the other.
+    if (CloseAtLeave && Take() && Closer) Closer();
 }
 
 bool FilesTakeForClose(uint32_t waitMs)
@@ -47,8 +81,22 @@ bool FilesTakeForClose(uint32_t waitMs)
     }
 }
 
+bool FilesCloseAtTheEndOfTheUse()
+{
+    CloseAtLeave = true;
+    return Take();
+}
+
+void FilesLetGo()
+{
+    if (FilesDepth == 0) return;
+    FilesDepth = 1;
+    FilesLeave();
+}
+
 void FilesReset()
 {
     FilesState = FilesFree;
     FilesDepth = 0;
+    CloseAtLeave = false;
 }

@@ -30,8 +30,10 @@ static void SendConstant(const char *text) { SendText(StringConstant(text)); }
 static void ToggleSaveFile()
 {
     FilesEnter();
-    if (SaveFileOpen) CloseSaveFile();
+    bool wasOpen = SaveFileOpen != 0;
+    if (wasOpen) CloseSaveFile();
     else OpenSaveFile(0);
+    RecordSaveFileKey(wasOpen ? " off: " : SaveFileOpen ? " on: " : " not opened: ", SaveFileName);
     FilesLeave();
 }
 
@@ -64,6 +66,7 @@ static void HandleKey(uint8_t key)
         // The rest of a special key's sequence is already queued.
         while (ConsoleKeyAvailable()) StringAppendChar(&keys, ConsoleGetKey());
         if (StringCompare(keys, StringConstant(DeleteKeySequence)) == 0) {
+            RecordDeleteKey();
             TermClearScreen();
             StringRelease(&keys);
             return;
@@ -73,8 +76,25 @@ static void HandleKey(uint8_t key)
     StringRelease(&keys);
 }
 
+// Ctrl+S and Ctrl+C are the window's own keys: each press it counted is
+// recorded here, on the thread that writes the files.
+static uint32_t PauseTogglesSeen = 0;
+static uint32_t CopyPressesSeen = 0;
+
+static void RecordWindowKeys()
+{
+    uint32_t toggles = PauseToggles;
+    while (PauseTogglesSeen != toggles) {
+        ++PauseTogglesSeen;
+        RecordPauseKey((PauseTogglesSeen & 1) != 0);
+    }
+    uint32_t copies = CopyPresses;
+    for (; CopyPressesSeen != copies; ++CopyPressesSeen) RecordCopyKey();
+}
+
 void PollKeyboard()
 {
+    RecordWindowKeys();
     if (!ConsoleKeyAvailable()) return;
     uint8_t key = ConsoleGetKey();
     // What crosses the line while a key is handled is marked as the key's
@@ -106,13 +126,15 @@ void SaveWindowGeometry()
 
 // Runs on the thread that ends the process: the main thread, or the window
 // thread when the main thread did not answer a close (then the files are
-// closed only if the main thread is not using them).
+// closed only if the main thread is not using them; when its use goes on
+// longer than this waits, it closes them itself at the end of the use, if
+// the process lasts that long).
 void StopHandler()
 {
     SIO sink = SioTimestampedConsoleSink();
     SioPutText(&sink, "\r\n-- stopped\r\n");
     // The files first: nothing received may be lost while the window waits.
-    if (FilesTakeForClose(FilesHandOverMs)) CloseFilesQuietly();
+    if (FilesTakeForClose(FilesHandOverMs) || FilesCloseAtTheEndOfTheUse()) CloseFilesQuietly();
     if (!WindowClosed) {
         TermShowWindow(ShowNormal);
         while (!WindowClosed) PlatSleepMs(50);

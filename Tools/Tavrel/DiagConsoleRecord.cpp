@@ -46,7 +46,7 @@ void OpenRecording(DynamicString logFileName)
     StringAddRef(&logFileName);
     if (RecordSession) {
         DynamicString name = ChangeExtension(logFileName, StringConstant("pcapng"));
-        DynamicString full = FullPath(name);
+        DynamicString full = ShownPath(name);
         Put("Capture file: ");
         SioPutString(&ConsoleOut, full);
         DynamicString description = LineDescription();
@@ -138,17 +138,24 @@ static const char *KeyCommandName(uint8_t key)
     }
 }
 
+static void RecordKeyText(const char *name, const char *what, DynamicString detail)
+{
+    DynamicString text = StringConcat(StringConstant("key command "), StringConstant(name));
+    StringAppend(&text, StringConstant(what));
+    StringAppend(&text, detail);
+    RecordEvent(StringText(text));
+    StringRelease(&text);
+}
+
 static void RecordKeyCommand(uint8_t key, bool done)
 {
     if (!CaptureIsOpen()) return;
     const char *name = KeyCommandName(key);
-    if (!name) return;
+    // Ctrl+L's event says what it did (RecordSaveFileKey).
+    if (!name || key == KeySaveFile) return;
     bool tool = key == KeyEchoTest || key == KeyEchoServer || key == KeyModbus || key == KeySpeedTest;
     if (done && !tool) return;
-    DynamicString text = StringConcat(StringConstant("key command "), StringConstant(name));
-    if (tool) StringAppend(&text, StringConstant(done ? " ended" : " started"));
-    RecordEvent(StringText(text));
-    StringRelease(&text);
+    RecordKeyText(name, tool ? (done ? " ended" : " started") : "", 0);
 }
 
 void RecordKeyBegin(uint8_t key)
@@ -161,6 +168,26 @@ void RecordKeyEnd(uint8_t key)
 {
     if (InKey > 0) --InKey;
     RecordKeyCommand(key, true);
+}
+
+void RecordSaveFileKey(const char *what, DynamicString name)
+{
+    if (CaptureIsOpen()) RecordKeyText(KeyCommandName(KeySaveFile), what, name);
+}
+
+void RecordDeleteKey()
+{
+    if (CaptureIsOpen()) RecordKeyText("Delete clear screen", "", 0);
+}
+
+void RecordPauseKey(bool paused)
+{
+    if (CaptureIsOpen()) RecordKeyText("Ctrl+S pause", paused ? "" : " ended", 0);
+}
+
+void RecordCopyKey()
+{
+    if (CaptureIsOpen()) RecordKeyText("Ctrl+C copy", "", 0);
 }
 
 int32_t ReadPort(CommPortHandle port, void *buffer, int32_t count)

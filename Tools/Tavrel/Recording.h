@@ -25,8 +25,19 @@ void RecordEvent(const char *text);
 // crosses the line meanwhile (a typed key, a request, a tool's packets) is
 // marked with the comment "key", so that a playback can tell it from what
 // the receive loop took and answered.
+// Ctrl+L's event comes from the key's command, which says what it did:
+// "key command Ctrl+L save file" and what (" on: ", " off: " or " not
+// opened: ") with the save file's name.
 void RecordKeyBegin(uint8_t key);
 void RecordKeyEnd(uint8_t key);
+void RecordSaveFileKey(const char *what, DynamicString name);
+// The keys that are commands outside the key codes: the Delete key (clears
+// the screen), and Ctrl+S and Ctrl+C, which the window handles and the
+// program thread records when it sees them ("key command Ctrl+S pause" and
+// "... pause ended", "key command Ctrl+C copy").
+void RecordDeleteKey();
+void RecordPauseKey(bool paused);
+void RecordCopyKey();
 
 // The port as the comm-port tools use it: ReadCommPort and WriteCommPort,
 // with what they moved recorded.

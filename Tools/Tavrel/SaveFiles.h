@@ -22,10 +22,19 @@ void FlushFiles();
 // on another thread. FilesTakeForClose is the exit hook's: true when the
 // calling thread may close the files, which it then owns for good; false
 // when another thread already took them or the main thread did not finish
-// its use within waitMs. FilesReset makes them free again (tests).
+// its use within waitMs. Then FilesCloseAtTheEndOfTheUse hands the close to
+// the thread that uses them: it closes them when its use ends (and never
+// uses them again); true when the use has ended meanwhile and the caller
+// closes them after all; the thread closes them with the procedure given to
+// FilesSetCloser (CloseFilesQuietly, at start-up). FilesLetGo is the wait
+// hook of PlatExit: a thread that stops for good inside a use ends it.
+// FilesReset makes them free again (tests).
 void FilesEnter();
 void FilesLeave();
 bool FilesTakeForClose(uint32_t waitMs);
+bool FilesCloseAtTheEndOfTheUse();
+void FilesSetCloser(void (*close)());
+void FilesLetGo();
 void FilesReset();
 constexpr uint32_t FilesTakePollMs = 5;
 // How long the exit hook on another thread waits for the main thread to

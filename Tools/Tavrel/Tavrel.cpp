@@ -10,6 +10,7 @@
 #include "Tools/Tavrel/Prompts.h"
 #include "Tools/Tavrel/Receive.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/SaveFiles.h"
 #include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ValueHelpers.h"
@@ -413,6 +414,8 @@ int AppMain(int argc, char **argv)
     SetUpLogFile();
 
     SetExitHook(StopHandler);
+    PlatSetExitWaitHook(FilesLetGo);
+    FilesSetCloser(CloseFilesQuietly);
     ReceiveLoop();
     // The window was closed: the process ends here, on the thread that
     // writes the files, as every close ends it (the exit hook closes them).

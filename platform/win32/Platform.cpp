@@ -101,7 +101,12 @@ int PlatReadStdin(void *buffer, int count) { return _read(0, buffer, static_cast
 // Ctrl+Break and the program thread's key poll can end the process at the
 // same moment): the first one ends the process, a later one waits for that.
 // A handler that ends the process again on the same thread leaves at once.
+// A thread that waits lets go of what it holds first (the wait hook): it
+// never comes back to it.
 static std::atomic<uint32_t> ExitingThread{0};
+static std::atomic<void (*)()> ExitWaitHook{nullptr};
+
+void PlatSetExitWaitHook(void (*hook)()) { ExitWaitHook = hook; }
 
 void PlatExit(int status)
 {
@@ -109,6 +114,7 @@ void PlatExit(int status)
     uint32_t none = 0;
     if (!ExitingThread.compare_exchange_strong(none, self)) {
         if (none == self) _exit(status);
+        if (void (*hook)() = ExitWaitHook.load()) hook();
         for (;;) PlatSleepMs(1000);
     }
     exit(status);

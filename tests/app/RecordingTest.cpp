@@ -8,10 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "Tools/Tavrel/Keys.h"
 #include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/SaveFiles.h"
 #include "app/AppSupport.h"
 #include "libGeneric/Capture.h"
+#include "terminal/Term.h"
+#include "terminal/TermWindowLogic.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +60,51 @@ TEST_F(Recording, EveryByteTakenIsRecordedBesideTheLog)
     std::string events;
     EXPECT_EQ(Received(InData("COM3 2026-12-13 000.pcapng"), &events), bytes);
     EXPECT_EQ(events, "port not open;session ended;");
+}
+
+// Every key command is an event with what it did: Ctrl+L says whether it
+// switched the save file on or off and which file, Ctrl+S (the window's
+// own key, as Ctrl+C) gives one event when the screen stops and one when it
+// goes on, the Delete key clears the screen as Ctrl+X does.
+TEST_F(Recording, EveryKeyCommandIsRecordedWithWhatItDid)
+{
+    fs::create_directories("Tavrel");
+    RecordSession = 1;
+    OpenRecording(StringConstant("Tavrel/COM3 2026-12-13 000.log"));
+    auto type = [](const std::string &keys) {
+        TermKeyPushBytes(reinterpret_cast<const uint8_t *>(keys.data()), static_cast<int>(keys.size()));
+        while (KeyQueueHasByte()) PollKeyboard();
+    };
+    auto pause = [] {
+        EXPECT_EQ(TermWindowChar(19), CharPauseToggled);
+        PollKeyboard();
+    };
+    type("\x0c");  // Ctrl+L: on
+    Feed("kept\r\n");
+    type("\x0c");  // Ctrl+L: off
+    // As in the receive loop, which goes on while the screen is stopped.
+    TermHoldWhileStopped(true);
+    pause();
+    pause();
+    TermHoldWhileStopped(false);
+    type("\x1b[3~");
+    type("\x18");  // Ctrl+X
+    EXPECT_EQ(TermWindowChar(3), CharCopy);
+    PollKeyboard();
+    CloseFilesQuietly();
+    std::string saved = Sep() == "/" ? "Tavrel/Tavrel_000.log" : "Tavrel\\Tavrel_000.log";
+    std::string events;
+    Received(InData("COM3 2026-12-13 000.pcapng"), &events);
+    EXPECT_EQ(events, "port not open;"
+                      "key command Ctrl+L save file on: " + saved + ";"
+                      "key command Ctrl+L save file off: " + saved + ";"
+                      "key command Ctrl+S pause;"
+                      "key command Ctrl+S pause ended;"
+                      "key command Delete clear screen;"
+                      "key command Ctrl+X clear screen;"
+                      "key command Ctrl+C copy;"
+                      "session ended;");
+    EXPECT_FALSE(OutputPaused);
 }
 
 TEST_F(Recording, WithoutTheOptionNothingIsRecorded)

@@ -126,6 +126,8 @@ protected:
     {
         if (FileCreateString(&LogFile, StringConstant("received.log")) != 0) std::_Exit(5);
         SetExitHook(StopHandler);
+        PlatSetExitWaitHook(FilesLetGo);
+        FilesSetCloser(CloseFilesQuietly);
     }
 
     std::string folder, previous, log;
@@ -185,6 +187,77 @@ TEST_F(ExitTest, UnansweredCloseEndsOnTheWindowThreadWithTheFilesClosed)
     EXPECT_EQ(ReadText(folder + Sep() + "Tavrel" + Sep() + "kept_000.log"), "line one\r\nline two\r\n");
 }
 
+// The moment the window thread takes over, with the main thread inside a
+// use of the files: it is held in the console write of a line command's
+// message ("Open save file") until the window thread has begun to end the
+// process, and the exit there is held before its handlers until the main
+// thread has gone on. Its console write then finds the window closed and
+// ends the process too: it waits for the window thread's end for good, and
+// lets the files go, so that the exit closes them with every byte the main
+// thread had logged (not waiting for a use that never ends, and leaving
+// them unclosed).
+std::atomic<bool> HeldInUse{false};
+std::atomic<bool> MainWaitsForTheEnd{false};
+std::string TapSeen;
+
+void HoldInsideTheUse(uint8_t ch)
+{
+    if (PlatThreadId() != MainThread || HeldInUse) return;
+    TapSeen += static_cast<char>(ch);
+    if (TapSeen.find("Open save file") == std::string::npos) return;
+    HeldInUse = true;
+    while (!PlatExitStarted()) PlatSleepMs(1);
+}
+
+void MainLetsGo()
+{
+    FilesLetGo();
+    MainWaitsForTheEnd = true;
+}
+
+// Registered after the runtime's at-exit handler, so it runs before it.
+void ExitWaitsForTheMainThread()
+{
+    if (PlatThreadId() == MainThread) return;
+    for (int i = 0; i < 10000 && !MainWaitsForTheEnd; ++i) PlatSleepMs(1);
+}
+
+const std::string BeforeTheEnd = "line one\r\n#LOGON kept\r\n";
+std::atomic<int> Pieces{0};
+
+int32_t OnePieceSource(CommPortHandle, void *buffer, int32_t)
+{
+    if (Pieces++ > 0) return 0;
+    std::memcpy(buffer, BeforeTheEnd.data(), BeforeTheEnd.size());
+    return static_cast<int32_t>(BeforeTheEnd.size());
+}
+
+TEST_F(ExitTest, MainThreadHeldInsideAUseWhenTheWindowThreadTakesOverLetsTheFilesGo)
+{
+    EXPECT_EXIT(
+        {
+            StartSession();
+            MainThread = PlatThreadId();
+            PlatSetExitWaitHook(MainLetsGo);
+            std::atexit(ExitWaitsForTheMainThread);
+            ConsoleTap = HoldInsideTheUse;
+            ReceiveSource = OnePieceSource;
+            std::thread window([] {
+                while (!HeldInUse) PlatSleepMs(1);
+                TermWindowKeyDown(KeyCancel, false, true, false);
+                // The main thread does not answer: this thread ends the process.
+                TermAwaitProgramExit();
+                std::_Exit(4);
+            });
+            window.detach();
+            ReceiveLoop();
+            std::_Exit(6);
+        },
+        ::testing::ExitedWithCode(1), "");
+    // Up to the CR of the line command, where the main thread stopped.
+    EXPECT_EQ(ReadText(log), "line one\r\n#LOGON kept\r");
+}
+
 TEST_F(ExitTest, FilesAreTakenForTheCloseOnlyBetweenUses)
 {
     std::atomic<bool> inUse{false}, release{false}, left{false};
@@ -208,6 +281,35 @@ TEST_F(ExitTest, FilesAreTakenForTheCloseOnlyBetweenUses)
     main.join();
     // Taken once for good: a second exit hook does not close them again.
     EXPECT_FALSE(FilesTakeForClose(0));
+    FilesReset();
+}
+
+// A use that goes on longer than the exit waits (the main thread slowed
+// down, or in a long system call): the exit hands the close over, and the
+// main thread closes the files, with what it wrote, where the use ends,
+// once. Its next use finds them taken.
+TEST_F(ExitTest, AUseLongerThanTheExitWaitsClosesTheFilesWhereItEnds)
+{
+    ASSERT_EQ(FileCreateString(&LogFile, StringConstant("received.log")), 0);
+    FilesSetCloser(CloseFilesQuietly);
+    std::atomic<bool> inUse{false}, release{false};
+    std::thread main([&] {
+        FilesEnter();
+        for (char ch : BeforeTheEnd) FileWriteByte(&LogFile, static_cast<uint8_t>(ch));
+        inUse = true;
+        while (!release) PlatSleepMs(1);
+        FilesLeave();
+    });
+    while (!inUse) PlatSleepMs(1);
+    EXPECT_FALSE(FilesTakeForClose(30));
+    EXPECT_FALSE(FilesCloseAtTheEndOfTheUse());
+    release = true;
+    main.join();
+    EXPECT_EQ(LogFile, nullptr);
+    EXPECT_EQ(ReadText(log), BeforeTheEnd);
+    // Closed once: no exit takes them again.
+    EXPECT_FALSE(FilesTakeForClose(0));
+    EXPECT_FALSE(FilesCloseAtTheEndOfTheUse());
     FilesReset();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "libGeneric/Capture.h"
+#include "support/CaseFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,17 +55,14 @@ class Capture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("capture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = tavrel_test::CaseFolderMake("capture");
         CaptureClock = FakeClock;
     }
     void TearDown() override
     {
         CaptureClose();
         CaptureClock = nullptr;
-        fs::remove_all(folder);
+        tavrel_test::CaseFolderRemove(folder);
     }
     fs::path folder;
 };

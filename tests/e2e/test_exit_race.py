@@ -16,8 +16,13 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
 
-# Runs per way of ending; under wine a start takes seconds, so fewer.
-RUNS = 3 if e2e.WINE else 5
+# Runs per way of ending: natively and in the address-sanitizer build 20
+# each (about 140 s and 170 s for all four ways). Under wine a start takes
+# seconds, and the thread-sanitizer build (TSAN_OPTIONS set by the test
+# command) is there for its reports, not for the count: fewer.
+# TAVREL_EXIT_RACE_RUNS sets another number, for a longer hunt.
+RUNS = int(os.environ.get('TAVREL_EXIT_RACE_RUNS', '0')) or (
+    3 if e2e.WINE else 5 if os.environ.get('TSAN_OPTIONS') else 20)
 
 
 class Flood(threading.Thread):

@@ -83,6 +83,12 @@ def tshark_packets(path):
     return packets
 
 
+def events_of(packets):
+    """The events, without the screen copies (Ctrl+C) that the test's own
+    reading of the screen makes: each is a key command of its own."""
+    return [p[2] for p in packets if p[0] == 0 and p[2] != 'key command Ctrl+C copy']
+
+
 def viewer_counts(path):
     """Lines per direction in the viewer's output (one per packet)."""
     out = subprocess.run([VIEW, path], capture_output=True, timeout=60, check=True).stdout.decode()
@@ -174,7 +180,7 @@ class Recording(e2e.TavrelTestCase):
         self.assertEqual(counts['RX'], sum(1 for p in packets if p[0] == 1), shown)
         self.assertEqual(counts['TX'], sum(1 for p in packets if p[0] == 2), shown)
         self.assertEqual(counts['--'], sum(1 for p in packets if p[0] == 0), shown)
-        events = [p[2] for p in packets if p[0] == 0]
+        events = events_of(packets)
         self.assertEqual(events[0], 'port opened')
         self.assertEqual(events[-1], 'session ended')
         self.assertIn('key command Ctrl+Q echo test started', events)
@@ -255,7 +261,7 @@ class Recording(e2e.TavrelTestCase):
         self.assertEqual(received, flood + b'before loss\r\nafter\r\n')
         self.assertEqual(received, run.log())
         self.assertEqual([p[1] for p in packets if p[0] == 2], [b'k'])
-        events = [p[2] for p in packets if p[0] == 0]
+        events = events_of(packets)
         self.assertEqual(events, ['port opened', 'port lost: waiting for it to be ready', 'port reopened',
                                   'session ended'])
         result = subprocess.run([VIEW, capture], capture_output=True, timeout=60)
@@ -263,7 +269,7 @@ class Recording(e2e.TavrelTestCase):
 
     def test_session_recorded(self):
         run = self.start('/R')
-        run.wait_screen('Capture file: ')
+        screen = run.wait_screen('Capture file: ')
         run.port.send(b'one\r\n\x1b[32mtwo\x1b[0m\r\n')
         run.wait_screen('two')
         run.keys('k')
@@ -274,12 +280,41 @@ class Recording(e2e.TavrelTestCase):
         self.assertEqual(run.wait_exit(), 1)
         name = run.log_name()[:-4] + '.pcapng'
         self.assertEqual(run.data_files(), sorted([run.log_name(), name]))
+        # The path as the user of the system writes it: backslashes on Windows.
+        shown = [line for line in screen.splitlines() if line.startswith('Capture file: ')]
+        self.assertEqual(len(shown), 1, screen)
+        self.assertTrue(shown[0].endswith(e2e.SEP + 'Tavrel' + e2e.SEP + name), shown[0])
+        self.assertNotIn('/' if e2e.WINE else '\\', shown[0])
         packets = tshark_packets(run.data_path(name))
         self.assertEqual(b''.join(p[1] for p in packets if p[0] == 1), b'one\r\n\x1b[32mtwo\x1b[0m\r\nthree\r\n')
         self.assertEqual([(p[1], p[2]) for p in packets if p[0] == 2], [(b'k', 'key')])
-        self.assertEqual([p[2] for p in packets if p[0] == 0], ['port opened', 'session ended'])
+        self.assertEqual(events_of(packets), ['port opened', 'session ended'])
         # The log leaves out the byte after each ESC; the recording has it.
         self.assertEqual(run.log(), b'one\r\n\x1b32mtwo\x1b0m\r\nthree\r\n')
+
+    def test_key_commands_recorded_with_what_they_did(self):
+        run = self.start('-r')
+        run.wait_screen('Capture file: ')
+        run.keys('ctrl+l')
+        run.wait_screen('Open save file')
+        run.keys('ctrl+l')
+        run.wait_screen('Close save file')
+        # Ctrl+S is the window's own key; the pause and its end are recorded.
+        run.keys('ctrl+s')
+        time.sleep(0.3)
+        run.keys('ctrl+s')
+        run.port.send(b'after the pause\r\n')
+        run.wait_screen('after the pause')
+        run.close_window()
+        self.assertEqual(run.wait_exit(), 1)
+        saved = 'Tavrel' + e2e.SEP + 'Tavrel_000.log'
+        packets = tshark_packets(run.data_path(run.log_name()[:-4] + '.pcapng'))
+        self.assertEqual(events_of(packets),
+                         ['port opened', 'key command Ctrl+L save file on: ' + saved,
+                          'key command Ctrl+L save file off: ' + saved, 'key command Ctrl+S pause',
+                          'key command Ctrl+S pause ended', 'session ended'])
+        # The test read the screen through the window's copy key.
+        self.assertIn('key command Ctrl+C copy', [p[2] for p in packets])
 
     def test_capture_file_that_cannot_be_made(self):
         # A folder where the capture file would go: one line, and the session

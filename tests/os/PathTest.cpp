@@ -90,6 +90,22 @@ TEST_F(FullPathTest, RelativeAndAbsolutePaths)
     for (const auto &c : cases) EXPECT_EQ(TakeText(FullPath(Arg(c.path))), c.full) << "path " << c.path;
 }
 
+// The form shown on the console: the full path with the platform's own
+// separator throughout (backslashes on Windows, as its users write paths).
+TEST_F(FullPathTest, ShownPathUsesThePlatformsSeparator)
+{
+    char foreign = Sep() == "/" ? '\\' : '/';
+    for (const char *path : {"Tavrel/COM3 2026-12-13 000.pcapng", "Tavrel\\a.log", "..\\x/y", "/temp/./b"}) {
+        std::string shown = TakeText(ShownPath(StringConstant(path)));
+        std::string full = TakeText(FullPath(StringConstant(path)));
+        for (char &ch : full)
+            if (ch == '/' || ch == '\\') ch = Sep()[0];
+        EXPECT_EQ(shown, full) << path;
+        EXPECT_EQ(shown.find(foreign), std::string::npos) << shown;
+    }
+    EXPECT_EQ(TakeText(ShownPath(StringConstant("Tavrel"))), current + Sep() + "Tavrel");
+}
+
 TEST_F(FullPathTest, EmptyPathIsTheCurrentDirectoryWithSeparator)
 {
     // Not canonicalised, with the platform's separator.

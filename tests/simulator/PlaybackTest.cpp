@@ -13,6 +13,7 @@
 
 #include "SimPlayback.h"
 #include "libGeneric/Capture.h"
+#include "support/CaseFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,9 @@ uint64_t TestClock() { return Clock; }
 
 std::vector<uint8_t> Recording()
 {
-    fs::path path = fs::temp_directory_path() / "playback-test.pcapng";
+    // In a folder of the case's own: the cases run at the same time.
+    fs::path folder = tavrel_test::CaseFolderMake("playback");
+    fs::path path = folder / "playback-test.pcapng";
     CaptureClock = TestClock;
     Clock = 5000000;
     EXPECT_TRUE(CaptureCreate(path.string().c_str(), "COM3", "115200 baud", 115200, "test"));
@@ -45,7 +48,7 @@ std::vector<uint8_t> Recording()
         std::ifstream in(path, std::ios::binary);
         data.assign(std::istreambuf_iterator<char>(in), {});
     }
-    fs::remove(path);
+    tavrel_test::CaseFolderRemove(folder);
     return data;
 }
 

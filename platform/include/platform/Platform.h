@@ -52,3 +52,8 @@ int PlatReadStdin(void *buffer, int count);  // bytes read, 0 at end, -1 on erro
 [[noreturn]] void PlatExit(int status);
 // Whether a thread has begun to end the process through PlatExit.
 bool PlatExitStarted();
+// A thread that calls PlatExit while another thread ends the process waits
+// for that end and never returns; the hook runs on it first, so that it
+// can let go of what it holds (the application's files) for the exiting
+// thread. Null: none.
+void PlatSetExitWaitHook(void (*hook)());
