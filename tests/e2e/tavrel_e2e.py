@@ -872,3 +872,18 @@ def main():
     finally:
         tearDownModule()
     sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+def tshark_packets(path):
+    """(direction, bytes, comment) of every packet, as tshark reads them."""
+    result = subprocess.run([shutil.which('tshark') or 'tshark', '-r', path, '-T', 'fields', '-E', 'separator=|',
+                             '-e', 'frame.packet_flags_direction', '-e', 'data', '-e', 'frame.comment'],
+                            capture_output=True, timeout=120)
+    if result.returncode != 0:
+        raise E2EError('tshark could not read %s: %s' % (path, result.stderr.decode(errors='replace')))
+    packets = []
+    for line in result.stdout.decode().splitlines():
+        flags, data, comment = (line.split('|') + ['', ''])[:3]
+        direction = int(flags, 16) & 3 if flags else 0
+        packets.append((direction, bytes.fromhex(data), comment))
+    return packets

@@ -53,21 +53,43 @@ class Flood(threading.Thread):
             pending = pending[written:]
 
 
-def check_prefix(case, what, got, sent):
-    """got is a prefix of sent; on failure, say where they part."""
+def parting(got, sent):
+    """Where got stops being a prefix of sent, or None."""
     if sent.startswith(got):
+        return None
+    return next(i for i in range(min(len(got), len(sent)) + 1) if i == len(got) or i == len(sent) or got[i] != sent[i])
+
+
+def check_prefix(case, what, got, sent, more=lambda: ''):
+    """got is a prefix of sent; on failure, say where they part."""
+    at = parting(got, sent)
+    if at is None:
         return
-    at = next(i for i in range(min(len(got), len(sent)) + 1) if i == len(got) or i == len(sent) or got[i] != sent[i])
     case.fail('%s is not a prefix of what was sent: they part at byte %d of %d (sent %d);\n'
-              'got  %r\nsent %r' % (what, at, len(got), len(sent), bytes(got[max(at - 60, 0):at + 60]),
-                                    bytes(sent[max(at - 60, 0):at + 60])))
+              'got  %r\nsent %r%s' % (what, at, len(got), len(sent), bytes(got[max(at - 60, 0):at + 60]),
+                                      bytes(sent[max(at - 60, 0):at + 60]), more()))
+
+
+def recorded(run, sent):
+    """What the run's recording saw: whether the bytes it received part from
+    what was sent as well (the line lost them) or not (the log lost them),
+    and its events."""
+    try:
+        packets = e2e.tshark_packets(run.data_path(run.log_name()[:-4] + '.pcapng'))
+    except (e2e.E2EError, OSError) as error:
+        return '\nthe recording could not be read: %s' % error
+    received = b''.join(p[1] for p in packets if p[0] == 1)
+    return '\nthe recording received %d bytes, parting from what was sent at %s; its events: %s' % (
+        len(received), parting(received, sent), [p[2] for p in packets if p[0] == 0])
 
 
 class ExitRace(e2e.TavrelTestCase):
 
     def flood_and_end(self, end, seed):
         rng = random.Random(seed)
-        run = self.start()
+        # Recorded too: the capture file is one more file to close once, and
+        # where the log breaks it tells whether the line or the log lost it.
+        run = self.start('-R')
         opening = b'#LOGON race\r\n'
         run.port.send(opening)
         run.wait_screen('Open save file')
@@ -86,7 +108,7 @@ class ExitRace(e2e.TavrelTestCase):
         sent = opening + bytes(flood.sent)
         self.assertEqual(status, 1, run.program_output())
         log = run.log()
-        check_prefix(self, 'the log', log, sent)
+        check_prefix(self, 'the log', log, sent, lambda: recorded(run, sent))
         self.assertGreaterEqual(len(log), len(opening))
         saved = run.read_data('race_000.log')
         lines = bytes(flood.sent)

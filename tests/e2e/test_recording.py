@@ -69,20 +69,6 @@ class Simulator:
         self.process.stdout.close()
 
 
-def tshark_packets(path):
-    """(direction, bytes, comment) of every packet, as tshark reads them."""
-    result = subprocess.run([TSHARK, '-r', path, '-T', 'fields', '-E', 'separator=|', '-e', 'frame.packet_flags_direction',
-                             '-e', 'data', '-e', 'frame.comment'], capture_output=True, timeout=120)
-    if result.returncode != 0:
-        raise e2e.E2EError('tshark could not read %s: %s' % (path, result.stderr.decode(errors='replace')))
-    packets = []
-    for line in result.stdout.decode().splitlines():
-        flags, data, comment = (line.split('|') + ['', ''])[:3]
-        direction = int(flags, 16) & 3 if flags else 0
-        packets.append((direction, bytes.fromhex(data), comment))
-    return packets
-
-
 def events_of(packets):
     """The events, without the screen copies (Ctrl+C) that the test's own
     reading of the screen makes: each is a key command of its own."""
@@ -175,7 +161,7 @@ class Recording(e2e.TavrelTestCase):
         capture = run.data_path(captures[0])
 
         # tshark and the viewer count the same packets each way.
-        packets = tshark_packets(capture)
+        packets = e2e.tshark_packets(capture)
         counts, shown = viewer_counts(capture)
         self.assertEqual(counts['RX'], sum(1 for p in packets if p[0] == 1), shown)
         self.assertEqual(counts['TX'], sum(1 for p in packets if p[0] == 2), shown)
@@ -243,7 +229,7 @@ class Recording(e2e.TavrelTestCase):
         run.wait_log(b'before loss\r\n', timeout=30)
         # On disk once the line is quiet, as the log is, while Tavrel runs.
         capture = run.data_path(run.log_name()[:-4] + '.pcapng')
-        e2e.wait_for(lambda: b''.join(p[1] for p in tshark_packets(capture) if p[0] == 1)
+        e2e.wait_for(lambda: b''.join(p[1] for p in e2e.tshark_packets(capture) if p[0] == 1)
                      == flood + b'before loss\r\n', 20, 0.5, 'the recording on disk')
         port.unplug()
         run.wait_screen(re.compile(r'<<< Waiting for comm port to be ready >>>\.'))
@@ -256,7 +242,7 @@ class Recording(e2e.TavrelTestCase):
         run.keys('ctrl+Break')
         self.assertEqual(run.wait_exit(), 1)
 
-        packets = tshark_packets(capture)
+        packets = e2e.tshark_packets(capture)
         received = b''.join(p[1] for p in packets if p[0] == 1)
         self.assertEqual(received, flood + b'before loss\r\nafter\r\n')
         self.assertEqual(received, run.log())
@@ -285,7 +271,7 @@ class Recording(e2e.TavrelTestCase):
         self.assertEqual(len(shown), 1, screen)
         self.assertTrue(shown[0].endswith(e2e.SEP + 'Tavrel' + e2e.SEP + name), shown[0])
         self.assertNotIn('/' if e2e.WINE else '\\', shown[0])
-        packets = tshark_packets(run.data_path(name))
+        packets = e2e.tshark_packets(run.data_path(name))
         self.assertEqual(b''.join(p[1] for p in packets if p[0] == 1), b'one\r\n\x1b[32mtwo\x1b[0m\r\nthree\r\n')
         self.assertEqual([(p[1], p[2]) for p in packets if p[0] == 2], [(b'k', 'key')])
         self.assertEqual(events_of(packets), ['port opened', 'session ended'])
@@ -308,7 +294,7 @@ class Recording(e2e.TavrelTestCase):
         run.close_window()
         self.assertEqual(run.wait_exit(), 1)
         saved = 'Tavrel' + e2e.SEP + 'Tavrel_000.log'
-        packets = tshark_packets(run.data_path(run.log_name()[:-4] + '.pcapng'))
+        packets = e2e.tshark_packets(run.data_path(run.log_name()[:-4] + '.pcapng'))
         self.assertEqual(events_of(packets),
                          ['port opened', 'key command Ctrl+L save file on: ' + saved,
                           'key command Ctrl+L save file off: ' + saved, 'key command Ctrl+S pause',
