@@ -236,9 +236,15 @@ static void PutPortLineOut(const char *line, void *)
 // Whether the arguments ask for the port list.
 static bool ListInArguments(int argc, char **argv) { return OptionInArguments(argc, argv, 'L', false); }
 
+bool AppRunScriptWithoutWindow(int argc, char **argv, int *)
+{
+    // The port list, when also asked for, comes first as always.
+    if (ListInArguments(argc, argv) || !OptionInArguments(argc, argv, 'X', true)) return false;
+    ScriptRunWithoutWindow(argc, argv);
+}
+
 bool AppRunWithoutWindow(int argc, char **argv, int *status)
 {
-    if (!ListInArguments(argc, argv) && OptionInArguments(argc, argv, 'X', true)) ScriptRunWithoutWindow(argc, argv);
     if (!ListInArguments(argc, argv)) return false;
     if (PlatListPorts(PutPortLineOut, nullptr) == 0) {
         static const char none[] = "No serial ports found\n";
