@@ -8,6 +8,7 @@
 #include "libGeneric/StringUtility.h"
 #include "platform/Platform.h"
 #include "terminal/Console.h"
+#include "terminal/Term.h"
 
 #include <cstring>
 
@@ -48,9 +49,20 @@ static void OpenResults()
     StringRelease(&prefix);
 }
 
+// Whether the cursor is at the start of a line.
+static bool AtLineStart()
+{
+    ScreenLockEnter();
+    bool start = ScreenBuffer.CursorColumn == 0;
+    ScreenLockLeave();
+    return start;
+}
+
 void ScriptSay(const char *text, size_t length)
 {
-    SioPutText(&ConsoleOut, "\r\n");
+    // A line of its own: after what the controller sent, and before what
+    // it sends next.
+    if (!AtLineStart()) SioPutText(&ConsoleOut, "\r\n");
     OpenResults();
     for (size_t i = 0; i < length; ++i) {
         uint8_t ch = static_cast<uint8_t>(text[i]);
@@ -59,6 +71,7 @@ void ScriptSay(const char *text, size_t length)
         SioPutChar(&ConsoleOut, ch);
         if (ResultsFile) FileWriteByte(&ResultsFile, ch);
     }
+    SioPutText(&ConsoleOut, "\r\n");
     if (ResultsFile) {
         FileWriteByte(&ResultsFile, '\r');
         FileWriteByte(&ResultsFile, '\n');

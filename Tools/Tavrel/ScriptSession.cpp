@@ -45,7 +45,6 @@ static void ScriptEnded()
     ScriptSay(line, std::strlen(line));
     ScriptResultsClose();
     if (!RunWithoutWindow) return;
-    SioPutText(&ConsoleOut, "\r\n");
     ScriptStdoutFlush();
     // No window to wait for: the exit hook closes the files and returns.
     WindowClosed = true;

@@ -5,6 +5,8 @@
 
 #include "Tools/Tavrel/DataFolder.h"
 #include "ZemriSub/DynamicStrings.h"
+#include "ZemriSub/Win32.h"
+#include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
 
 #include <lua.hpp>
@@ -168,6 +170,53 @@ static void OpenLibraries(lua_State *L, bool unrestricted, lua_CFunction openMod
     lua_pop(L, 1);
 }
 
+// The script's name in its messages: the path as given, or its file name
+// when the path is too long for Lua to show whole.
+static void ChunkName(const char *path, char *name, size_t size)
+{
+    const char *shown = path;
+    if (std::strlen(path) > ScriptChunkNameLimit) {
+        for (const char *p = path; *p; ++p)
+            if (*p == '/' || *p == '\\') shown = p + 1;
+    }
+    std::snprintf(name, size, "@%s", shown);
+}
+
+// Reads the script file (text only) and compiles it; the message on the
+// stack when it fails.
+static bool LoadChunk(lua_State *L, const char *path)
+{
+    char name[ScriptChunkNameLimit * 4];
+    ChunkName(path, name, sizeof name);
+    DynamicString pathValue = StringFromBuffer(path, static_cast<int16_t>(std::strlen(path) > 1000 ? 1000 : std::strlen(path)));
+    FileHandle *file = nullptr;
+    int16_t error = FileOpenString(&file, pathValue);
+    StringRelease(&pathValue);
+    if (error != 0) {
+        DynamicString reason = ErrorText(error);
+        lua_pushfstring(L, "cannot read %s: %s", name + 1, StringText(reason));
+        StringRelease(&reason);
+        return false;
+    }
+    luaL_Buffer text;
+    luaL_buffinit(L, &text);
+    size_t size = 0;
+    while (!FileAtEnd(&file) && ++size <= ScriptFileLimit) luaL_addchar(&text, static_cast<char>(FileReadByte(&file)));
+    FileClose(&file);
+    if (size > ScriptFileLimit) {
+        luaL_pushresult(&text);
+        lua_pop(L, 1);
+        lua_pushfstring(L, "%s: more than %d bytes", name + 1, static_cast<int>(ScriptFileLimit));
+        return false;
+    }
+    luaL_pushresult(&text);
+    size_t length = 0;
+    const char *source = lua_tolstring(L, -1, &length);
+    int status = luaL_loadbufferx(L, source, length, name, "t");
+    lua_remove(L, -2);
+    return status == LUA_OK;
+}
+
 void ScriptSetTimeLimit(uint32_t seconds)
 {
     if (seconds == 0) return;
@@ -192,7 +241,7 @@ bool ScriptLoad(const char *path, bool unrestricted, uint32_t limitSeconds, int 
     OpenLibraries(L, unrestricted, openModule);
     Script.thread = lua_newthread(L);
     lua_setfield(L, LUA_REGISTRYINDEX, "tavrel.thread");  // kept from the collector
-    if (luaL_loadfilex(Script.thread, path, "t") != LUA_OK) {
+    if (!LoadChunk(Script.thread, path)) {
         SetMessage(lua_tostring(Script.thread, -1));
         Script.result = ScriptError;
         ScriptClose();

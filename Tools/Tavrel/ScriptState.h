@@ -26,6 +26,10 @@ constexpr int32_t ScriptInputLimit = 16 * 1024;
 constexpr size_t ScriptMemoryLimit = 64u * 1024u * 1024u;
 // The longest turn of a script that computes without waiting.
 constexpr uint32_t ScriptSliceMs = 2;
+// The longest script file.
+constexpr size_t ScriptFileLimit = 1024u * 1024u;
+// The longest path a message shows whole (Lua shortens longer chunk names).
+constexpr size_t ScriptChunkNameLimit = 50;
 // Lua instructions between two looks at the clock.
 constexpr int ScriptHookCount = 4000;
 
