@@ -17,6 +17,8 @@
 
 #include <lua.hpp>
 
+#include <cctype>
+#include <cstddef>
 #include <cstring>
 
 // The longest piece of text sent at once (a string value's limit).
@@ -52,15 +54,67 @@ static int Send(lua_State *L)
     return 0;
 }
 
+// The literal text every match of the pattern begins with, at most `size`
+// bytes: the characters (or escaped punctuation) before the first class,
+// set, anchor, capture or repeated character. Its length (0: none).
+static size_t LiteralPrefix(const char *pattern, size_t length, char *prefix, size_t size)
+{
+    size_t count = 0;
+    size_t at = 0;
+    while (at < length && count < size) {
+        char ch = pattern[at];
+        size_t width = 1;
+        if (std::strchr("^$*+?.([-)]", ch)) break;
+        if (ch == '%') {
+            if (at + 1 >= length || std::isalnum(static_cast<unsigned char>(pattern[at + 1]))) break;
+            ch = pattern[at + 1];
+            width = 2;
+        }
+        if (at + width < length && std::strchr("*+-?", pattern[at + width])) break;
+        prefix[count++] = ch;
+        at += width;
+    }
+    return count;
+}
+
+// Where the text first holds the prefix (0-based), or -1.
+static int32_t FindPrefix(const char *text, int32_t length, const char *prefix, size_t count)
+{
+    const char *end = text + length;
+    for (const char *at = text; end - at >= static_cast<ptrdiff_t>(count);) {
+        const void *first = std::memchr(at, prefix[0], static_cast<size_t>(end - at));
+        if (!first) return -1;
+        at = static_cast<const char *>(first);
+        if (end - at < static_cast<ptrdiff_t>(count)) return -1;
+        if (std::memcmp(at, prefix, count) == 0) return static_cast<int32_t>(at - text);
+        ++at;
+    }
+    return -1;
+}
+
 // string.find(input, pattern): the start, or 0 for none; the results stay
-// on the stack when `keep`. A bad pattern is the script's error.
+// on the stack when `keep`. A bad pattern is the script's error. A pattern
+// that begins with literal text is looked for only from where that text
+// first appears, and not at all when it does not: a flood of other text
+// costs a scan for a few bytes, not a match attempt at every position.
 static lua_Integer Find(lua_State *L, int input, int pattern, bool keep)
 {
     int base = lua_gettop(L);
+    size_t patternLength = 0;
+    const char *text = lua_tolstring(L, pattern, &patternLength);
+    char prefix[32];
+    size_t prefixLength = LiteralPrefix(text, patternLength, prefix, sizeof prefix);
+    lua_Integer init = 1;
+    if (prefixLength > 0) {
+        int32_t at = FindPrefix(ScriptInput, ScriptInputLength, prefix, prefixLength);
+        if (at < 0) return 0;
+        init = at + 1;
+    }
     lua_getfield(L, LUA_REGISTRYINDEX, FindKey);
     lua_pushvalue(L, input);
     lua_pushvalue(L, pattern);
-    if (lua_pcall(L, 2, LUA_MULTRET, 0) != LUA_OK) {
+    lua_pushinteger(L, init);
+    if (lua_pcall(L, 3, LUA_MULTRET, 0) != LUA_OK) {
         luaL_error(L, "expect: pattern %d: %s", pattern, lua_tostring(L, -1));
     }
     lua_Integer start = lua_isinteger(L, base + 1) ? lua_tointeger(L, base + 1) : 0;

@@ -135,13 +135,16 @@ TEST_F(ScriptTest, ExpectFindsTheEarliestPatternInWhatArrives)
         "-- split over two reads\n"
         "n, text = tavrel.expect(\"ready\", 2000)\n"
         "assert(n == 1 and text == \"ready\")\n"
+        "-- escaped punctuation is literal text\n"
+        "n, text = tavrel.expect(\"v%.1\", 2000)\n"
+        "assert(n == 1 and text == \"v.1\", tostring(text))\n"
         "-- nothing comes: nil after the time-out\n"
         "local t0 = tavrel.clock()\n"
         "n = tavrel.expect(\"never\", 50)\n"
         "assert(n == nil and tavrel.clock() - t0 >= 50)\n"
         "tavrel.pass(\"all\")\n";
     ASSERT_TRUE(Load(source));
-    ASSERT_TRUE(RunToEnd({"xx W1-22 yy Zero refused", "", "rea", "dy"}));
+    ASSERT_TRUE(RunToEnd({"xx W1-22 yy Zero refused", "", "rea", "dy", "v21 v.1"}));
     EXPECT_EQ(Script.result, ScriptPassed) << Message();
     EXPECT_EQ(Message(), "all");
 }
