@@ -2,6 +2,9 @@
 -- weight within 5 g, and a screenshot of the controller's display.
 tavrel.timelimit(60)
 
+-- The controller greets when the line opens; asked again, it greets again
+-- (the first greeting may come before the port was open).
+tavrel.send("banner\r")
 if not tavrel.expect("PONDRA W%-200", 10000) then tavrel.fail("no banner") end
 
 tavrel.send("check\r")

@@ -30,7 +30,7 @@ class Simulator:
     under wine TavrelSim.exe opens a COM port whose pty socat joins to
     another, the one Tavrel gets. device: what Tavrel is given."""
 
-    def __init__(self, case, *arguments):
+    def __init__(self, case, *arguments, tavrel_com=None):
         self.text = b''
         command = [SIM] + list(arguments)
         self.joiner = None
@@ -40,7 +40,7 @@ class Simulator:
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            start_new_session=True)
             e2e.wait_for(lambda: all(os.path.exists(end) for end in ends), 10, what='the joined ptys')
-            numbers = [case.com_number(), case.com_number()]
+            numbers = [tavrel_com or case.com_number(), case.com_number()]
             for number, end in zip(numbers, ends):
                 link = os.path.join(os.environ['WINEPREFIX'], 'dosdevices', 'com%d' % number)
                 if os.path.lexists(link):
@@ -53,8 +53,10 @@ class Simulator:
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=case.work,
                                         start_new_session=True, env=case.environment())
         case.addCleanup(self.stop)
+        # Started: its first line names its line.
+        found = self.wait_for(re.compile(rb'controller on (\S+)\r?\n')).group(1).decode()
         if not e2e.WINE:
-            self.device = self.wait_for(re.compile(rb'controller on (\S+)\n')).group(1).decode()
+            self.device = found
 
     def pump(self, timeout):
         if self.process.stdout.closed:
@@ -183,9 +185,12 @@ class Scripts(e2e.TavrelTestCase):
             self.assertIn('\nScript error: the port never opened\n', out)
 
     def test_script_in_window_beside_screenshot_and_csv(self):
-        sim = Simulator(self, '--quiet')
         script = self.script('transfers.lua', '\n'.join([
-            'tavrel.expect("PONDRA W%-200", 20000)',
+            '-- the banner, asked for until it comes (the line may open late)',
+            'for _ = 1, 30 do',
+            '  tavrel.send("banner\\r")',
+            '  if tavrel.expect("PONDRA W%-200", 1000) then break end',
+            'end',
             'tavrel.send("csv table 400\\r")',
             'tavrel.screenshot()',
             'local seen = 0',
@@ -201,8 +206,25 @@ class Scripts(e2e.TavrelTestCase):
             '  tavrel.sleep(100)',
             'end',
             'tavrel.fail("not complete")', '']))
-        run = self.start('-x', script, port=self.new_port(), args=['-x', script, sim.device])
-        run.wait_screen('Script passed: both complete', timeout=90 if e2e.WINE else 30)
+        if e2e.WINE:
+            # Under wine the window comes first: a wine program that starts
+            # while another is starting the prefix's services may fail to
+            # make its window. Tavrel waits for its COM port, which the
+            # simulator's line then provides.
+            number = self.com_number()
+            run = self.start(args=['-x', script, str(number)], port=self.new_port())
+            sim = Simulator(self, '--quiet', tavrel_com=number)
+        else:
+            sim = Simulator(self, '--quiet')
+            run = self.start(args=['-x', script, sim.device], port=self.new_port())
+        results = os.path.join(self.cwd, 'Tavrel', 'transfers_000.txt')
+
+        def ended():
+            return os.path.exists(results) and 'Script ' in self.data_text('transfers_000.txt')
+        e2e.wait_for(ended, 90 if e2e.WINE else 30, 0.2, 'the script\'s end')
+        self.assertEqual(self.data_text('transfers_000.txt'), 'both transfers began\r\nScript passed: both complete\r\n')
+        if not e2e.WINE:
+            run.wait_screen('Script passed: both complete')
         sent = int(sim.wait_for(re.compile(rb'named table, (\d+) bytes')).group(1))
         with open(os.path.join(self.cwd, 'Tavrel', 'table_000.csv'), 'rb') as f:
             csv = f.read()
