@@ -10,9 +10,6 @@ extern uint8_t ScriptUnrestricted;    // -U: the whole io and os libraries
 extern int32_t ScriptLimitSeconds;    // -D; 0: the default
 constexpr int32_t ScriptDefaultLimitSeconds = 300;
 
-// The program without its window, for -X: the console on standard output,
-// the session until the script ends. Never returns.
-[[noreturn]] void ScriptRunWithoutWindow(int argc, char **argv);
 // After the port and the log: loads the script and lets it run beside the
 // receive loop. A script that does not load is reported and the session
 // goes on without it (without a window: exit status 2).

@@ -12,7 +12,6 @@
 #include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
-#include "terminal/AppMain.h"
 #include "terminal/Term.h"
 
 #include <cstdio>
@@ -93,14 +92,4 @@ void ScriptStart()
         return;
     }
     ReceiveHook = ScriptHook;
-}
-
-void ScriptRunWithoutWindow(int argc, char **argv)
-{
-    ClockInit();
-    ScreenLockInit();
-    RunWithoutWindow = 1;
-    ScriptConsoleToStdout();
-    AppMain(argc, argv);
-    PlatExit(ScriptError);
 }

@@ -11,6 +11,7 @@
 #include "Tools/Tavrel/Receive.h"
 #include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/Script.h"
+#include "Tools/Tavrel/ScriptOutput.h"
 #include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ValueHelpers.h"
@@ -240,7 +241,14 @@ bool AppRunScriptWithoutWindow(int argc, char **argv, int *)
 {
     // The port list, when also asked for, comes first as always.
     if (ListInArguments(argc, argv) || !OptionInArguments(argc, argv, 'X', true)) return false;
-    ScriptRunWithoutWindow(argc, argv);
+    // The session without its window: the console on standard output, until
+    // the script ends (AppMain never returns).
+    ClockInit();
+    ScreenLockInit();
+    RunWithoutWindow = 1;
+    ScriptConsoleToStdout();
+    AppMain(argc, argv);
+    PlatExit(2);
 }
 
 bool AppRunWithoutWindow(int argc, char **argv, int *status)
