@@ -6,12 +6,15 @@
 
 #include "Tools/Tavrel/CommTests.h"
 #include "Tools/Tavrel/Keys.h"
+#include "Tools/Tavrel/Port.h"
 #include "Tools/Tavrel/Receive.h"
 #include "Tools/Tavrel/SaveFiles.h"
 #include "Tools/Tavrel/ScriptOutput.h"
 #include "Tools/Tavrel/ScriptState.h"
 #include "Tools/Tavrel/Transfers.h"
 #include "ZemriSub/Win32Registry.h"
+#include "ZemriSub/Win32Serial.h"
+#include "platform/Serial.h"
 #include "platform/Platform.h"
 #include "terminal/Term.h"
 
@@ -276,6 +279,29 @@ static int SaveFileSwitch(lua_State *L)
     return 1;
 }
 
+// The longest break a script may send.
+constexpr lua_Integer BreakLimitMs = 2000;
+
+// tavrel.dtr(on), tavrel.rts(on): the modem line; false when the port has
+// no such line (a pseudo-terminal) or refused.
+static int ModemLine(lua_State *L, uint8_t line)
+{
+    luaL_checktype(L, 1, LUA_TBOOLEAN);
+    lua_pushboolean(L, SetCommModemLine(PortHandle, line, lua_toboolean(L, 1) ? 1 : 0) != 0);
+    return 1;
+}
+static int Dtr(lua_State *L) { return ModemLine(L, PlatCommDtr); }
+static int Rts(lua_State *L) { return ModemLine(L, PlatCommRts); }
+
+// tavrel.sendbreak([ms]): a break of ms (250) milliseconds, at most 2000.
+static int Break(lua_State *L)
+{
+    lua_Integer ms = luaL_optinteger(L, 1, 250);
+    luaL_argcheck(L, ms >= 1 && ms <= BreakLimitMs, 1, "milliseconds from 1 to 2000");
+    lua_pushboolean(L, SendCommBreak(PortHandle, static_cast<uint32_t>(ms)) != 0);
+    return 1;
+}
+
 static int Screenshot(lua_State *) { KeyCommand(KeyScreenshot); return 0; }
 static int TraceHistory(lua_State *) { KeyCommand(KeyTraceHistory); return 0; }
 static int Clear(lua_State *) { KeyCommand(KeyClear); return 0; }
@@ -331,6 +357,9 @@ static const luaL_Reg ModuleFunctions[] = {
     {"fail", Fail},
     {"line", Line},
     {"screen", Screen},
+    {"dtr", Dtr},
+    {"rts", Rts},
+    {"sendbreak", Break},
     {"savefile", SaveFileSwitch},
     {"screenshot", Screenshot},
     {"tracehistory", TraceHistory},

@@ -109,6 +109,7 @@ TEST_F(ScriptTest, ErrorsNameTheFileAndLine)
         {"tavrel.expect('[a', 100)\n", "check.lua:1: expect: pattern 1: malformed pattern"},
         {"tavrel.savefile('yes')\n", "check.lua:1: bad argument #1 to 'savefile' (boolean expected"},
         {"error({})\n", "(error object is a table value)"},
+        {"tavrel.sendbreak(5000)\n", "check.lua:1: bad argument #1 to 'sendbreak' (milliseconds from 1 to 2000)"},
         {"error('two\\nlines')\n", "check.lua:1: two lines"},
     };
     for (const Case &c : cases) {
@@ -241,7 +242,8 @@ TEST_F(ScriptTest, SendAndRequestsReachThePort)
     PortNumber = ScriptPort;
     PortHandle = OpenPort();
     ASSERT_NE(PortHandle, InvalidCommPort);
-    ASSERT_TRUE(Load("tavrel.send('zero\\r')\ntavrel.send('\\0\\255')\ntavrel.screenshot()\ntavrel.tracehistory()\n"));
+    ASSERT_TRUE(Load("tavrel.send('zero\\r')\ntavrel.send('\\0\\255')\ntavrel.screenshot()\ntavrel.tracehistory()\n"
+                     "tavrel.print(tavrel.dtr(false), tavrel.rts(true), tavrel.sendbreak(10))\n"));
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Script.result, ScriptPassed) << Message();
     std::string expected = std::string("zero\r\0\xff", 7) + "screen h\rtracehistory\r";
@@ -249,6 +251,8 @@ TEST_F(ScriptTest, SendAndRequestsReachThePort)
     int n = PlatTestPtyRead(&pty, got.data(), static_cast<int>(got.size()), 2000);
     got.resize(n > 0 ? static_cast<size_t>(n) : 0);
     EXPECT_EQ(got, expected);
+    // A pseudo-terminal has no modem lines; it takes a break.
+    EXPECT_NE(TakeConsole().find("\r\nfalse\tfalse\ttrue\r\n"), std::string::npos);
     CloseCommPort(PortHandle);
     PortHandle = InvalidCommPort;
     PlatTestPtyClose(&pty);
