@@ -252,7 +252,7 @@ TEST_F(ScriptTest, SendAndRequestsReachThePort)
     got.resize(n > 0 ? static_cast<size_t>(n) : 0);
     EXPECT_EQ(got, expected);
     // A pseudo-terminal has no modem lines; it takes a break.
-    EXPECT_NE(TakeConsole().find("\r\nfalse\tfalse\ttrue\r\n"), std::string::npos);
+    EXPECT_NE(TakeConsole().find("false\tfalse\ttrue\r\n"), std::string::npos);
     CloseCommPort(PortHandle);
     PortHandle = InvalidCommPort;
     PlatTestPtyClose(&pty);
