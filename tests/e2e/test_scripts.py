@@ -235,6 +235,19 @@ class Scripts(e2e.TavrelTestCase):
         self.assertBitmapWhole(os.path.join(self.cwd, 'Tavrel', 'ScreenShot001.bmp'))
         self.assertTrue(run.running())  # the session goes on after the script
 
+    def test_endless_script_leaves_the_session_going_and_ctrl_break_ends_it(self):
+        script = self.script('endless.lua', 'tavrel.print("computing")\nwhile true do end\n')
+        run = self.start('-d', '100', '-x', script)
+        sent = b''.join(b'reading %03d 12.345 kg\r\n' % i for i in range(50)) + b'last line\r\n'
+        run.port.send(sent, chunk=256)
+        # Shown and logged while the script computes.
+        run.wait_screen('last line')
+        run.wait_log(sent)
+        run.keys('ctrl+Break')
+        self.assertEqual(run.wait_exit(), 1)
+        self.assertEqual(run.log(), sent)
+        self.assertEqual(self.data_text('endless_000.txt'), 'computing\r\n')
+
 
 if __name__ == '__main__':
     e2e.main()
