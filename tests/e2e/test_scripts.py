@@ -240,9 +240,10 @@ class Scripts(e2e.TavrelTestCase):
         run = self.start('-d', '100', '-x', script)
         sent = b''.join(b'reading %03d 12.345 kg\r\n' % i for i in range(50)) + b'last line\r\n'
         run.port.send(sent, chunk=256)
-        # Shown and logged while the script computes.
-        run.wait_screen('last line')
-        run.wait_log(sent)
+        # Logged (and natively seen shown) while the script computes.
+        run.wait_log(sent, timeout=30 if e2e.WINE else 5)
+        if not e2e.WINE:
+            run.wait_screen('last line')
         run.keys('ctrl+Break')
         self.assertEqual(run.wait_exit(), 1)
         self.assertEqual(run.log(), sent)
