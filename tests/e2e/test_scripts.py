@@ -9,7 +9,6 @@ both whole."""
 # e2e: wine
 import os
 import re
-import select
 import shutil
 import struct
 import subprocess
@@ -18,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
+import test_recording as recording  # noqa: E402
 
 SIM = os.environ.get('TAVREL_E2E_SIM', '')
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -25,7 +25,7 @@ EXAMPLE = os.path.join(TOP, 'demo', 'scripts', 'check_scale.lua')
 SOCAT = shutil.which('socat')
 
 
-class Simulator:
+class Simulator(recording.Simulator):
     """The simulator on a line of its own: natively it makes its pty;
     under wine TavrelSim.exe opens a COM port whose pty socat joins to
     another, the one Tavrel gets. device: what Tavrel is given."""
@@ -54,42 +54,15 @@ class Simulator:
                                         start_new_session=True, env=case.environment())
         case.addCleanup(self.stop)
         # Started: its first line names its line.
-        found = self.wait_for(re.compile(rb'controller on (\S+)\r?\n')).group(1).decode()
+        found = self.wait_for(re.compile(rb'controller on (\S+)\r?\n'), timeout=60).group(1).decode()
         if not e2e.WINE:
             self.device = found
 
-    def pump(self, timeout):
-        if self.process.stdout.closed:
-            return False
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        if ready:
-            data = os.read(self.process.stdout.fileno(), 65536)
-            self.text += data
-            return bool(data)
-        return False
-
-    def wait_for(self, pattern, timeout=60):
-        limit = time.monotonic() + timeout
-        while True:
-            found = pattern.search(self.text)
-            if found:
-                return found
-            if time.monotonic() > limit or (self.process.poll() is not None and not self.pump(0)):
-                raise e2e.E2EError('the simulator did not report %r; it wrote:\n%s'
-                                   % (pattern, self.text.decode(errors='replace')))
-            self.pump(0.2)
-
     def stop(self):
-        for process in (self.process, self.joiner):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self.pump(0)
-        self.process.stdout.close()
+        super().stop()
+        if self.joiner and self.joiner.poll() is None:
+            self.joiner.terminate()
+            self.joiner.wait(timeout=10)
 
 
 class Scripts(e2e.TavrelTestCase):
