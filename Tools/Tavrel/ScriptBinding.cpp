@@ -57,44 +57,6 @@ static int Send(lua_State *L)
     return 0;
 }
 
-// The literal text every match of the pattern begins with, at most `size`
-// bytes: the characters (or escaped punctuation) before the first class,
-// set, anchor, capture or repeated character. Its length (0: none).
-static size_t LiteralPrefix(const char *pattern, size_t length, char *prefix, size_t size)
-{
-    size_t count = 0;
-    size_t at = 0;
-    while (at < length && count < size) {
-        char ch = pattern[at];
-        size_t width = 1;
-        if (std::strchr("^$*+?.([-)]", ch)) break;
-        if (ch == '%') {
-            if (at + 1 >= length || std::isalnum(static_cast<unsigned char>(pattern[at + 1]))) break;
-            ch = pattern[at + 1];
-            width = 2;
-        }
-        if (at + width < length && std::strchr("*+-?", pattern[at + width])) break;
-        prefix[count++] = ch;
-        at += width;
-    }
-    return count;
-}
-
-// Where the text first holds the prefix (0-based), or -1.
-static int32_t FindPrefix(const char *text, int32_t length, const char *prefix, size_t count)
-{
-    const char *end = text + length;
-    for (const char *at = text; end - at >= static_cast<ptrdiff_t>(count);) {
-        const void *first = std::memchr(at, prefix[0], static_cast<size_t>(end - at));
-        if (!first) return -1;
-        at = static_cast<const char *>(first);
-        if (end - at < static_cast<ptrdiff_t>(count)) return -1;
-        if (std::memcmp(at, prefix, count) == 0) return static_cast<int32_t>(at - text);
-        ++at;
-    }
-    return -1;
-}
-
 // string.find(input, pattern): the start, or 0 for none; the results stay
 // on the stack when `keep`. A bad pattern is the script's error. A pattern
 // that begins with literal text is looked for only from where that text
@@ -106,10 +68,10 @@ static lua_Integer Find(lua_State *L, int input, int pattern, bool keep)
     size_t patternLength = 0;
     const char *text = lua_tolstring(L, pattern, &patternLength);
     char prefix[32];
-    size_t prefixLength = LiteralPrefix(text, patternLength, prefix, sizeof prefix);
+    size_t prefixLength = ScriptLiteralPrefix(text, patternLength, prefix, sizeof prefix);
     lua_Integer init = 1;
     if (prefixLength > 0) {
-        int32_t at = FindPrefix(ScriptInput, ScriptInputLength, prefix, prefixLength);
+        int32_t at = ScriptFindPrefix(ScriptInput, ScriptInputLength, prefix, prefixLength);
         if (at < 0) return 0;
         init = at + 1;
     }
@@ -160,6 +122,27 @@ static int ExpectMatch(lua_State *L, int count)
     return results;
 }
 
+// What the loop needs to know to leave the script waiting: the patterns'
+// literal beginnings (the input as it is now has been searched).
+static void KeepPrefixes(lua_State *L, int count)
+{
+    Script.prefixCount = 0;
+    Script.unprefixed = count > ScriptPrefixSlots;
+    for (int i = 1; i <= count && !Script.unprefixed; ++i) {
+        size_t length = 0;
+        const char *pattern = lua_tolstring(L, i, &length);
+        size_t kept = ScriptLiteralPrefix(pattern, length, Script.prefixes[Script.prefixCount], ScriptPrefixLimit);
+        if (kept == 0) Script.unprefixed = true;
+        Script.prefixLengths[Script.prefixCount++] = static_cast<uint8_t>(kept);
+    }
+    // A pattern's beginning already here: the rest may come in any read.
+    Script.prefixPresent = false;
+    for (int i = 0; i < Script.prefixCount && !Script.unprefixed; ++i)
+        if (ScriptFindPrefix(ScriptInput, ScriptInputLength, Script.prefixes[i], Script.prefixLengths[i]) >= 0)
+            Script.prefixPresent = true;
+    Script.scanned = ScriptInputLength;
+}
+
 static int ExpectContinue(lua_State *L, int, lua_KContext)
 {
     int count = lua_gettop(L);
@@ -169,6 +152,7 @@ static int ExpectContinue(lua_State *L, int, lua_KContext)
         lua_pushnil(L);
         return 1;
     }
+    KeepPrefixes(L, count);
     return ScriptYield(L, ScriptWaitInput, Script.wakeMs, ExpectContinue);
 }
 

@@ -11,6 +11,8 @@
 
 #include <lua.hpp>
 
+#include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +262,54 @@ void ScriptClose()
     Script.stage = ScriptNone;
 }
 
+size_t ScriptLiteralPrefix(const char *pattern, size_t length, char *prefix, size_t size)
+{
+    size_t count = 0;
+    size_t at = 0;
+    while (at < length && count < size) {
+        char ch = pattern[at];
+        size_t width = 1;
+        if (std::strchr("^$*+?.([-)]", ch)) break;
+        if (ch == '%') {
+            if (at + 1 >= length || std::isalnum(static_cast<unsigned char>(pattern[at + 1]))) break;
+            ch = pattern[at + 1];
+            width = 2;
+        }
+        if (at + width < length && std::strchr("*+-?", pattern[at + width])) break;
+        prefix[count++] = ch;
+        at += width;
+    }
+    return count;
+}
+
+int32_t ScriptFindPrefix(const char *text, int32_t length, const char *prefix, size_t count)
+{
+    const char *end = text + length;
+    for (const char *at = text; end - at >= static_cast<ptrdiff_t>(count);) {
+        const void *first = std::memchr(at, prefix[0], static_cast<size_t>(end - at));
+        if (!first) return -1;
+        at = static_cast<const char *>(first);
+        if (end - at < static_cast<ptrdiff_t>(count)) return -1;
+        if (std::memcmp(at, prefix, count) == 0) return static_cast<int32_t>(at - text);
+        ++at;
+    }
+    return -1;
+}
+
+// Whether the text that arrived since the last look holds the beginning of
+// a pattern expect waits for (a prefix may straddle the old and new text).
+static bool PrefixArrived()
+{
+    if (Script.unprefixed || Script.prefixPresent) return true;
+    int32_t from = Script.scanned - static_cast<int32_t>(ScriptPrefixLimit);
+    if (from < 0) from = 0;
+    Script.scanned = ScriptInputLength;
+    for (int i = 0; i < Script.prefixCount; ++i)
+        if (ScriptFindPrefix(ScriptInput + from, ScriptInputLength - from, Script.prefixes[i], Script.prefixLengths[i]) >= 0)
+            return true;
+    return false;
+}
+
 void ScriptAddInput(const uint8_t *bytes, int32_t count)
 {
     if (!Script.state || count <= 0) return;
@@ -269,6 +319,8 @@ void ScriptAddInput(const uint8_t *bytes, int32_t count)
     }
     int32_t keep = ScriptInputLimit - count;
     if (ScriptInputLength > keep) {
+        int32_t dropped = ScriptInputLength - keep;
+        Script.scanned = Script.scanned > dropped ? Script.scanned - dropped : 0;
         std::memmove(ScriptInput, ScriptInput + ScriptInputLength - keep, static_cast<size_t>(keep));
         ScriptInputLength = keep;
     }
@@ -283,6 +335,7 @@ void ScriptConsumeInput(int32_t count)
     if (count > ScriptInputLength) count = ScriptInputLength;
     std::memmove(ScriptInput, ScriptInput + count, static_cast<size_t>(ScriptInputLength - count));
     ScriptInputLength -= count;
+    Script.scanned = Script.scanned > count ? Script.scanned - count : 0;
 }
 
 // The script's end: its result and message are set; the state goes.
@@ -311,8 +364,8 @@ bool ScriptTurn(uint32_t nowMs)
         TimeLimitReached();
         return true;
     }
-    bool go = Script.stage == ScriptReady || (Script.stage == ScriptWaitInput && Script.newInput) ||
-              ((Script.stage == ScriptWaitInput || Script.stage == ScriptSleeping) && Expired(nowMs, Script.wakeMs));
+    bool woken = (Script.stage == ScriptWaitInput || Script.stage == ScriptSleeping) && Expired(nowMs, Script.wakeMs);
+    bool go = Script.stage == ScriptReady || woken || (Script.stage == ScriptWaitInput && Script.newInput && PrefixArrived());
     Script.newInput = false;
     if (!go) return false;
     Script.running = true;

@@ -33,6 +33,12 @@ constexpr size_t ScriptChunkNameLimit = 50;
 // Lua instructions between two looks at the clock.
 constexpr int ScriptHookCount = 4000;
 
+// What expect waits for, as far as the loop can tell without the script:
+// the literal text each pattern begins with. While none of it has arrived
+// the script is not resumed; the text is looked at once, as it arrives.
+constexpr int ScriptPrefixSlots = 8;
+constexpr size_t ScriptPrefixLimit = 32;
+
 struct ScriptRecord {
     lua_State *state;     // null: no script
     lua_State *thread;    // the coroutine running the script's chunk
@@ -48,6 +54,12 @@ struct ScriptRecord {
     bool timedOut;
     ScriptResult result;
     size_t memory;
+    char prefixes[ScriptPrefixSlots][ScriptPrefixLimit];
+    uint8_t prefixLengths[ScriptPrefixSlots];
+    int prefixCount;
+    bool unprefixed;      // some pattern may match anywhere: always resume
+    bool prefixPresent;   // a prefix is in the input: resume on every arrival
+    int32_t scanned;      // input already looked at for the prefixes
     char message[600];    // the reason of pass or fail, or the error
 };
 
@@ -64,6 +76,12 @@ bool ScriptLoad(const char *path, bool unrestricted, uint32_t limitSeconds, int 
 void ScriptSetTimeLimit(uint32_t seconds);
 // Bytes the receive loop took from the port.
 void ScriptAddInput(const uint8_t *bytes, int32_t count);
+// The literal text every match of the pattern begins with, at most `size`
+// bytes: the characters (or escaped punctuation) before the first class,
+// set, anchor, capture or repeated character. Its length (0: none).
+size_t ScriptLiteralPrefix(const char *pattern, size_t length, char *prefix, size_t size);
+// Where the text first holds the prefix (0-based), or -1.
+int32_t ScriptFindPrefix(const char *text, int32_t length, const char *prefix, size_t count);
 // Drops the first `count` bytes of the input (they were matched).
 void ScriptConsumeInput(int32_t count);
 // One turn: resumes the script when it may go on, until it waits again or

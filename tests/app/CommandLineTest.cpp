@@ -178,7 +178,7 @@ TEST(ListOption, FoundByTheOptionRules)
         {{"-t", "L", "3"}, false},
         {{"-t", "-L", "3"}, false},
         {{"-cL"}, false},
-        {{"-x", "-L"}, false},  // bad arguments come first: the window says so
+        {{"-x", "-L"}, false},  // -L is the script option's value
         {{"L"}, false},
         {{"--lis"}, false},
         {{"3"}, false},

@@ -139,13 +139,17 @@ TEST_F(ScriptTest, ExpectFindsTheEarliestPatternInWhatArrives)
         "-- escaped punctuation is literal text\n"
         "n, text = tavrel.expect(\"v%.1\", 2000)\n"
         "assert(n == 1 and text == \"v.1\", tostring(text))\n"
+        "-- a match whose beginning came reads before its end: found as its end\n"
+        "-- arrives, not at the time-out\n"
+        "n, text = tavrel.expect(\"G(%d+) kg\", 60000)\n"
+        "assert(n == 1 and text == \"G1\" .. string.rep(\"2\", 40) .. \" kg\", tostring(text))\n"
         "-- nothing comes: nil after the time-out\n"
         "local t0 = tavrel.clock()\n"
         "n = tavrel.expect(\"never\", 50)\n"
         "assert(n == nil and tavrel.clock() - t0 >= 50)\n"
         "tavrel.pass(\"all\")\n";
     ASSERT_TRUE(Load(source));
-    ASSERT_TRUE(RunToEnd({"xx W1-22 yy Zero refused", "", "rea", "dy", "v21 v.1"}));
+    ASSERT_TRUE(RunToEnd({"xx W1-22 yy Zero refused", "", "rea", "dy", "v21 v.1", "G1", std::string(40, '2'), " k", "g"}));
     EXPECT_EQ(Script.result, ScriptPassed) << Message();
     EXPECT_EQ(Message(), "all");
 }
