@@ -138,6 +138,13 @@ uint8_t CheckCommBreak(CommPortHandle port)
     return (mask & PlatCommErrorBreak) ? 1 : 0;
 }
 
+uint8_t SetCommModemLine(CommPortHandle port, uint8_t line, uint8_t on)
+{
+    return PlatCommSetModemLine(port, line, on != 0) ? 1 : 0;
+}
+
+uint8_t SendCommBreak(CommPortHandle port, uint32_t ms) { return PlatCommSendBreak(port, ms) ? 1 : 0; }
+
 uint8_t IsCtsOn(CommPortHandle port)
 {
     bool on = false;

@@ -45,6 +45,10 @@ void ConfigureCommPort(CommPortHandle port, uint32_t baudRate, uint8_t stopBits,
                        uint8_t evenParity, uint8_t ctsFlow);
 uint8_t CheckCommBreak(CommPortHandle port);
 uint8_t IsCtsOn(CommPortHandle port);
+// DTR (PlatCommDtr) or RTS (PlatCommRts) on or off; a break of `ms`
+// milliseconds. 1 when done, 0 when the port has no such line or refused.
+uint8_t SetCommModemLine(CommPortHandle port, uint8_t line, uint8_t on);
+uint8_t SendCommBreak(CommPortHandle port, uint32_t ms);
 
 // Reporting through MessageHook.
 void ReportMessage(DynamicString text);

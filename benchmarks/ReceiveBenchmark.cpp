@@ -3,6 +3,7 @@
 // screen store.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "Tools/Tavrel/LogFile.h"
 #include "Tools/Tavrel/Receive.h"
+#include "Tools/Tavrel/Script.h"
+#include "Tools/Tavrel/ScriptState.h"
 #include "Tools/Tavrel/Session.h"
 #include "support/MemorySource.h"
 #include "ZemriSub/OS.h"
@@ -20,7 +23,9 @@ namespace {
 
 std::string Stream;
 
-void BM_ReceiveTextLines(benchmark::State &state)
+// The receive loop over a megabyte of text lines, repeated; `beside` is
+// called in the temporary folder before the loop starts (null: nothing).
+void ReceiveTextLines(benchmark::State &state, void (*beside)())
 {
     char folder[] = "/tmp/tavrel-bench-XXXXXX";
     if (!mkdtemp(folder)) {
@@ -41,6 +46,7 @@ void BM_ReceiveTextLines(benchmark::State &state)
     MemorySourceSet(Stream, MemorySourcePieces::Fixed, 4096, MemorySourceEnd::Repeat);
     ReceiveSource = MemorySourceRead;
     FileCreateString(&LogFile, StringConstant("receive.log"));
+    if (beside) beside();
     // A turn of the loop takes a byte or a whole run of text: count what
     // the source handed out, less what still waits in the buffer.
     const int64_t perIteration = 65536;
@@ -56,10 +62,30 @@ void BM_ReceiveTextLines(benchmark::State &state)
     }
     state.SetBytesProcessed(taken);
     FileCloseDelete(&LogFile);
+    ScriptClose();
+    ReceiveHook = nullptr;
     SessionReset();
     ChangeDir(StringConstant(previous.c_str()));
     rmdir(folder);
 }
+void BM_ReceiveTextLines(benchmark::State &state) { ReceiveTextLines(state, nullptr); }
 BENCHMARK(BM_ReceiveTextLines)->Unit(benchmark::kMillisecond);
+
+// A script waiting in expect for text that never comes, while the lines
+// flood in: it looks at the newest 16 KiB after every read.
+void WaitingScript()
+{
+    std::FILE *file = std::fopen("wait.lua", "w");
+    if (file) {
+        std::fputs("tavrel.expect('never seen %d+', 'nor (this)', 86400000)\n", file);
+        std::fclose(file);
+    }
+    StringAssign(&ScriptFile, StringConstant("wait.lua"));
+    ScriptLimitSeconds = 86400;
+    ScriptStart();
+}
+
+void BM_ReceiveTextLinesBesideScript(benchmark::State &state) { ReceiveTextLines(state, WaitingScript); }
+BENCHMARK(BM_ReceiveTextLinesBesideScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace

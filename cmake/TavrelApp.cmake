@@ -4,6 +4,6 @@
 # program's choice.
 file(GLOB TAVREL_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tools/Tavrel/*.cpp)
 add_library(tavrel_app OBJECT ${TAVREL_APP_SOURCES})
-target_link_libraries(tavrel_app PUBLIC tavrel_terminal)
+target_link_libraries(tavrel_app PUBLIC tavrel_terminal tavrel_lua)
 target_compile_options(tavrel_app PRIVATE ${TAVREL_WARNINGS})
 

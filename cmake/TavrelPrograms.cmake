@@ -24,6 +24,8 @@ endfunction()
 
 # The diagnostic terminal: Tavrel.exe on Windows, tavrel elsewhere.
 tavrel_add_program(tavrel $<TARGET_OBJECTS:tavrel_app>)
+# The script language (tavrel_app's objects come without their link).
+target_link_libraries(tavrel PRIVATE tavrel_lua)
 
 if(WIN32)
   set_target_properties(tavrel PROPERTIES OUTPUT_NAME Tavrel)

@@ -157,6 +157,7 @@ static void MoveOntoOwnRect()
 }
 
 bool AppRunWithoutWindow(int, char **, int *) { return false; }
+bool AppRunScriptWithoutWindow(int, char **, int *) { return false; }
 
 int AppMain(int, char **)
 {

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   nsis lintian man-db dpkg-dev
   tshark
+  liblua5.4-dev
 )
 
 missing=()
@@ -25,3 +26,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The Lua source the Windows build compiles (Debian's lua5.4 source package).
+"$(dirname "$0")/lua_source.sh"

@@ -10,3 +10,8 @@ int AppMain(int argc, char **argv);
 // something done without a window (it is then done, with *status the exit
 // status).
 bool AppRunWithoutWindow(int argc, char **argv, int *status);
+
+// Called by every process entry before anything else: true when the
+// arguments ask for a run with no window at all on any system (a script
+// run with -X); it is then done, with *status the exit status.
+bool AppRunScriptWithoutWindow(int argc, char **argv, int *status);

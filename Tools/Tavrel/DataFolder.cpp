@@ -95,6 +95,8 @@ static bool NameAllowed(DynamicString name, int limit)
 
 bool ControllerNameAllowed(DynamicString name) { return NameAllowed(name, ControllerNameLimit); }
 
+const char *DataNameFault(DynamicString name) { return NameFault(name, ControllerNameLimit); }
+
 bool NumberedNameAllowed(DynamicString name) { return NameAllowed(name, NumberedNameLimit); }
 
 DynamicString NumberedFileName(DynamicString prefix, DynamicString suffix)

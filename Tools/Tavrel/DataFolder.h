@@ -24,6 +24,8 @@ constexpr int ControllerNameLimit = 120;
 // system refuses. Otherwise writes one console line saying why and returns
 // false.
 bool ControllerNameAllowed(DynamicString name);
+// The same check without the console line: why the name is refused, or null.
+const char *DataNameFault(DynamicString name);
 
 // A file name built from the controller's name (name_NNN.ext): room for the
 // counter and an extension after the controller's characters.

@@ -21,6 +21,7 @@ uint8_t ReceiveBuffer[ReceiveBufferSize];
 int32_t ReceivePos = 0;
 int32_t ReceiveCount = 0;
 int32_t (*ReceiveSource)(CommPortHandle port, void *buffer, int32_t count) = ReadCommPort;
+uint32_t (*ReceiveHook)(const uint8_t *bytes, int32_t count, uint32_t waitMs) = nullptr;
 
 constexpr int ReopenAttempts = 200;
 
@@ -116,12 +117,14 @@ static void Refill()
             FlushFilesOwned();
             if (QuietReads < QuietReadsBeforeRest) ++QuietReads;
             uint32_t ms = QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs;
+            if (ReceiveHook) ms = ReceiveHook(ReceiveBuffer, 0, ms);
             // Keys wait while the screen is stopped: no wake for them then.
             if (TermStopped()) PlatSleepMs(ms);
             else KeyQueueWait(ms);
         } else {
             QuietReads = 0;
             RecordReceived(ReceiveBuffer, ReceiveCount);
+            if (ReceiveHook) ReceiveHook(ReceiveBuffer, ReceiveCount, 0);
         }
         if (KeyQueueHasByte()) QuietReads = 0;
         ServiceWindow();

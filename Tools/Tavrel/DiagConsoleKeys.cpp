@@ -37,8 +37,7 @@ static void ToggleSaveFile()
     FilesLeave();
 }
 
-// Runs the command of a key code; false when the key is not a command.
-static bool KeyCommand(uint8_t key)
+bool KeyCommand(uint8_t key)
 {
     switch (key) {
     case KeyHelp: ShowHelp(); return true;

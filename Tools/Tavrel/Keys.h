@@ -8,6 +8,9 @@
 extern const char DeleteKeySequence[];
 
 void PollKeyboard();
+// Runs the command of a key code (the keys' and a script's way to the
+// tool's own commands); false when the key is not a command.
+bool KeyCommand(uint8_t key);
 void SaveWindowGeometry();
 void StopHandler();
 

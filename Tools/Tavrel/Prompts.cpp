@@ -4,6 +4,7 @@
 
 #include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/ModuleNames.h"
+#include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/ConsoleCalls.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "platform/Platform.h"
@@ -23,6 +24,10 @@ static const char *const HelpLines[] = {
     "-k<n>        set background colour, default is 00000000",
     "-l           List the serial ports (also --list)",
     "-r           Record the session in a capture file (.pcapng) beside the log",
+    "-x<file>     Run the Lua script file beside the session",
+    "-X<file>     Run the Lua script file without a window; the exit status is its result",
+    "-d<n>        Time limit of a script in seconds, default is 300",
+    "-u           Let a script use the whole io and os libraries",
     "",
     "port: 1, 2, 3, ...",
     nullptr,  // the platform's line about device paths, when it has one
@@ -76,6 +81,8 @@ void FatalErrorPrompt(DynamicString message)
     Put("Fatal Error: ");
     PutString(message);
     Put("\r\n");
+    // Without a window nobody reads the prompt: the script's error status.
+    if (RunWithoutWindow) PlatExit(2);
     Put("Press Enter key to continue");
     ConsoleGetKeyEcho();
     Put("\r\n");

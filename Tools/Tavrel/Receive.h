@@ -21,6 +21,11 @@ extern int16_t GraphLineCounter;
 // puts another source here (same contract: bytes read, 0, or -1).
 extern int32_t (*ReceiveSource)(CommPortHandle port, void *buffer, int32_t count);
 
+// What runs beside the loop (a script) learns here what each read of the
+// port took (count 0: a quiet turn) and may shorten the wait that follows a
+// quiet turn (waitMs in, the wait to use out). Null: nothing beside it.
+extern uint32_t (*ReceiveHook)(const uint8_t *bytes, int32_t count, uint32_t waitMs);
+
 void ReceiveLoop();
 // One turn of the loop: the next byte and everything it starts (an escape
 // command reads its payload too).

@@ -10,3 +10,4 @@ DynamicString Title = 0;
 uint32_t TextColour = 0xFFFFFFFF;
 uint32_t BackgroundColour = 0;
 DynamicString LockFileName = 0;
+uint8_t RunWithoutWindow = 0;

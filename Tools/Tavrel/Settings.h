@@ -14,3 +14,4 @@ extern DynamicString Title;
 extern uint32_t TextColour;       // 0xRRGGBB in the low 24 bits
 extern uint32_t BackgroundColour;
 extern DynamicString LockFileName;  // empty: no port sharing
+extern uint8_t RunWithoutWindow;   // -X: no window, the console on standard output

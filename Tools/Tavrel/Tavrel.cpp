@@ -11,6 +11,8 @@
 #include "Tools/Tavrel/Receive.h"
 #include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/SaveFiles.h"
+#include "Tools/Tavrel/Script.h"
+#include "Tools/Tavrel/ScriptOutput.h"
 #include "Tools/Tavrel/Settings.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ValueHelpers.h"
@@ -170,6 +172,12 @@ static void TakeOption(uint8_t letter, DynamicString value)
         else BackgroundColour = colour;
         break;
     }
+    case 'X':
+        StringAssign(&ScriptFile, value);
+        break;
+    case 'D':
+        ScriptLimitSeconds = static_cast<int32_t>(DecimalValue(value));
+        break;
     default:
         BadArguments();
     }
@@ -177,35 +185,41 @@ static void TakeOption(uint8_t letter, DynamicString value)
 
 static bool TakesValue(uint8_t letter)
 {
-    return letter == 'B' || letter == 'P' || letter == 'S' || letter == 'T' || letter == 'C' || letter == 'K';
+    return letter == 'B' || letter == 'P' || letter == 'S' || letter == 'T' || letter == 'C' || letter == 'K' ||
+           letter == 'X' || letter == 'D';
 }
 
 // Option letters that take no value: the letters after one are options too
 // ("-rb9600").
-static bool IsFlag(uint8_t letter) { return letter == 'L' || letter == 'R'; }
+static bool IsFlag(uint8_t letter) { return letter == 'L' || letter == 'R' || letter == 'U'; }
 
 static void TakeFlag(uint8_t letter)
 {
     if (letter == 'L') ListRequested = true;
     if (letter == 'R') RecordSession = 1;
+    if (letter == 'U') ScriptUnrestricted = 1;
 }
 
 // The list option as Linux users write it.
 static bool IsLongList(const char *argument) { return std::strcmp(argument, "--list") == 0; }
 
-// Whether the arguments ask for the port list, read by the rules of
-// ParseCommandLine: a value of another option is not a letter.
-static bool ListInArguments(int argc, char **argv)
+// Whether the arguments hold the option letter `wanted` (as written when
+// `exact`, else in either case), read by the rules of ParseCommandLine: a
+// value of another option is not a letter.
+static bool OptionInArguments(int argc, char **argv, uint8_t wanted, bool exact)
 {
     for (int index = 1; index < argc; ++index) {
         const char *text = argv[index];
         if (!text) continue;
-        if (IsLongList(text)) return true;
+        if (IsLongList(text)) {
+            if (wanted == 'L') return true;
+            continue;
+        }
         bool option = (text[0] == '-' || text[0] == '/' || text[0] == '+') && !PlatPortIsDevicePath(text);
         if (!option) continue;
         for (size_t pos = 1; text[pos]; ++pos) {
             uint8_t letter = ToUpper(static_cast<uint8_t>(text[pos]));
-            if (letter == 'L') return true;
+            if (exact ? text[pos] == static_cast<char>(wanted) : letter == wanted) return true;
             if (IsFlag(letter)) continue;
             if (!TakesValue(letter)) return false;  // bad arguments: the window says so
             if (!text[pos + 1]) ++index;
@@ -219,6 +233,23 @@ static void PutPortLineOut(const char *line, void *)
 {
     PlatWriteStdout(line, static_cast<int>(std::strlen(line)));
     PlatWriteStdout("\n", 1);
+}
+
+// Whether the arguments ask for the port list.
+static bool ListInArguments(int argc, char **argv) { return OptionInArguments(argc, argv, 'L', false); }
+
+bool AppRunScriptWithoutWindow(int argc, char **argv, int *)
+{
+    // The port list, when also asked for, comes first as always.
+    if (ListInArguments(argc, argv) || !OptionInArguments(argc, argv, 'X', true)) return false;
+    // The session without its window: the console on standard output, until
+    // the script ends (AppMain never returns).
+    ClockInit();
+    ScreenLockInit();
+    RunWithoutWindow = 1;
+    ScriptConsoleToStdout();
+    AppMain(argc, argv);
+    PlatExit(2);
 }
 
 bool AppRunWithoutWindow(int argc, char **argv, int *status)
@@ -412,6 +443,7 @@ int AppMain(int argc, char **argv)
     PortHandle = OpenPort();
     if (PortHandle == InvalidCommPort) ExplainOpenFailure(LastErrorCode());
     SetUpLogFile();
+    ScriptStart();
 
     SetExitHook(StopHandler);
     PlatSetExitWaitHook(FilesLetGo);

@@ -65,6 +65,24 @@ static void RunTare(const CommandArgs *, uint32_t)
     else Say("Tare refused: in motion.", "1;31");
 }
 
+static void RunCheck(const CommandArgs *, uint32_t)
+{
+    ScaleCheckMode();
+    Say("Check mode: filling stopped, platform empty.");
+}
+
+static void RunWeigh(const CommandArgs *, uint32_t)
+{
+    Say("Test weight " + FormatKg(ScaleTestWeight()) + " kg");
+    SimReport("weighed the test weight: %s kg", FormatKg(ScaleTestWeight()).c_str());
+}
+
+static void RunWeighError(const CommandArgs *args, uint32_t)
+{
+    Scale.checkError = static_cast<int32_t>(Number(args, 0, 0, -100000, 100000));
+    SimReport("the test weight reads %d g off", static_cast<int>(Scale.checkError));
+}
+
 static int GraphFrom = 0;
 
 static void RunGraph(const CommandArgs *args, uint32_t)
@@ -271,6 +289,9 @@ const SimCommand SimCommands[] = {
     {"live", "", "live readings on", RunLive},
     {"zero", "", "zero the scale", RunZero},
     {"tare", "", "take the gross weight as tare", RunTare},
+    {"check", "", "check weighing: filling stops, the platform empties and settles", RunCheck},
+    {"weigh", "", "weigh the 10 kg test weight", RunWeigh},
+    {"weigherror", "[G]", "the test weight reads G grams off (0: right again)", RunWeighError},
     {"graph", "[N]", "N graph lines (ESC G), 25 without N", RunGraph},
     {"time", "", "a time stamp (ESC T)", RunTime},
     {"logsession", "[NAME] [LINES]", "#LOGON NAME, readings, #LOGOFF", RunLogSession},

@@ -39,9 +39,26 @@ void ScaleInit(uint32_t seed)
 int32_t ScaleGross() { return Scale.raw - Scale.zero; }
 int32_t ScaleNet() { return ScaleGross() - Scale.tare; }
 
+void ScaleCheckMode()
+{
+    Scale.checking = true;
+    Scale.phase = ScaleEmpty;
+    Scale.phaseSteps = 0;
+    Scale.raw = 0;  // the container taken off the platform
+    Scale.stable = true;
+    Scale.lastGross = ScaleGross();
+    TraceEvent("CHECK MODE");
+}
+
+int32_t ScaleTestWeight() { return CheckWeightGrams + Scale.checkError; }
+
 void ScaleStep()
 {
     int32_t product = Scale.raw - ContainerGrams;
+    if (Scale.checking) {
+        ++Scale.readings;
+        return;
+    }
     switch (Scale.phase) {
     case ScaleEmpty:
         product = Noise(2);

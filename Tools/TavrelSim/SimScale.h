@@ -19,6 +19,8 @@ struct ScaleRecord {
     uint32_t seed;
     uint32_t fills;     // fillings completed
     uint32_t readings;
+    bool checking;      // check weighing: no filling, the platform empty and settled
+    int32_t checkError; // g the test weight reads off
 };
 
 extern ScaleRecord Scale;
@@ -35,6 +37,12 @@ int32_t ScaleNet();
 bool ScaleZero();
 // Tare: the gross weight now becomes the tare (refused in motion).
 bool ScaleTare();
+// Check weighing: filling stops and the platform is emptied and settles,
+// so that zero is taken; the test weight then reads CheckWeightGrams plus
+// checkError.
+constexpr int32_t CheckWeightGrams = 10000;
+void ScaleCheckMode();
+int32_t ScaleTestWeight();
 // Grams as kilograms with three decimals: 12345 gives 12.345, -5 gives -0.005.
 std::string FormatKg(int32_t grams);
 // The live reading: carriage return, erase to end of line and the coloured

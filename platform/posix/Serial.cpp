@@ -10,6 +10,7 @@
 // - a device that has gone away (hung up, other side of a pty closed) makes
 //   reads fail with EIO instead of returning nothing forever.
 #include "platform/Serial.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -319,6 +320,23 @@ bool PlatCommWrite(intptr_t handle, const void *buffer, int32_t count, int32_t *
     if (failed) return false;
     *done = total;
     return true;
+}
+
+bool PlatCommSetModemLine(intptr_t handle, uint8_t line, bool on)
+{
+    PortState *port = FindPort(handle);
+    if (!port) return false;
+    int bits = line == PlatCommDtr ? TIOCM_DTR : TIOCM_RTS;
+    return ioctl(port->fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+bool PlatCommSendBreak(intptr_t handle, uint32_t ms)
+{
+    PortState *port = FindPort(handle);
+    if (!port) return false;
+    if (ioctl(port->fd, TIOCSBRK, 0) != 0) return false;
+    PlatSleepMs(ms);
+    return ioctl(port->fd, TIOCCBRK, 0) == 0;
 }
 
 bool PlatCommCtsOn(intptr_t handle, bool *on)

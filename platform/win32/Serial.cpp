@@ -139,6 +139,19 @@ bool PlatCommWrite(intptr_t handle, const void *buffer, int32_t count, int32_t *
     return true;
 }
 
+bool PlatCommSetModemLine(intptr_t handle, uint8_t line, bool on)
+{
+    DWORD function = line == PlatCommDtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS);
+    return EscapeCommFunction(AsHandle(handle), function) != 0;
+}
+
+bool PlatCommSendBreak(intptr_t handle, uint32_t ms)
+{
+    if (!SetCommBreak(AsHandle(handle))) return false;
+    Sleep(ms);
+    return ClearCommBreak(AsHandle(handle)) != 0;
+}
+
 bool PlatCommCtsOn(intptr_t handle, bool *on)
 {
     DWORD Status = 0;

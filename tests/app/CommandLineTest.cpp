@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,
                                            std::vector<std::string>{"-p00", "3"},
                                            std::vector<std::string>{"-p", "2", "3"},
                                            std::vector<std::string>{"3", "-b"},
-                                           std::vector<std::string>{"-x", "3"},
+                                           std::vector<std::string>{"-q", "3"},  // -x is the script option
                                            std::vector<std::string>{"-9", "3"}));
 
 // The list option is found before the window exists, by the same rules as
@@ -178,7 +178,7 @@ TEST(ListOption, FoundByTheOptionRules)
         {{"-t", "L", "3"}, false},
         {{"-t", "-L", "3"}, false},
         {{"-cL"}, false},
-        {{"-x", "-L"}, false},  // bad arguments come first: the window says so
+        {{"-x", "-L"}, false},  // -L is the script option's value
         {{"L"}, false},
         {{"--lis"}, false},
         {{"3"}, false},

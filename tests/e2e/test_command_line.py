@@ -24,6 +24,10 @@ HELP = [
     '-k<n>        set background colour, default is 00000000',
     '-l           List the serial ports (also --list)',
     '-r           Record the session in a capture file (.pcapng) beside the log',
+    '-x<file>     Run the Lua script file beside the session',
+    '-X<file>     Run the Lua script file without a window; the exit status is its result',
+    '-d<n>        Time limit of a script in seconds, default is 300',
+    '-u           Let a script use the whole io and os libraries',
     '',
     'port: 1, 2, 3, ...',
     'port: or the path of a device, such as /dev/ttyUSB0',
@@ -158,7 +162,7 @@ class CommandLine(e2e.TavrelTestCase):
     def test_bad_arguments(self):
         # Each ends with the help, "Fatal Error: Incorrect arguments" and the
         # key prompt; a key ends the program with exit status 1.
-        cases = [[], ['COM'], ['0'], ['3', '-b'], ['-s3', '3'], ['-p00', '3'], ['-x', '3'], ['-P', '2', '3']]
+        cases = [[], ['COM'], ['0'], ['3', '-b'], ['-s3', '3'], ['-p00', '3'], ['-q', '3'], ['-P', '2', '3']]
         if e2e.WINE:
             cases = cases[:2]
         for arguments in cases:

@@ -7,6 +7,7 @@
 int main(int argc, char **argv)
 {
     int status = 0;
+    if (AppRunScriptWithoutWindow(argc, argv, &status)) return status;
     if (AppRunWithoutWindow(argc, argv, &status)) return status;
     return RunProcessEntry(argc, argv);
 }

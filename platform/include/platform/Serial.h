@@ -51,3 +51,10 @@ bool PlatCommWrite(intptr_t handle, const void *buffer, int32_t count, int32_t *
 bool PlatCommReadWait(intptr_t handle, void *buffer, int32_t count, uint32_t waitMs, int32_t *done);
 
 bool PlatCommCtsOn(intptr_t handle, bool *on);
+
+// The modem lines the port drives: DTR (line 0) or RTS (line 1) on or off.
+// False when the device has no such line (a pseudo-terminal) or refuses.
+enum : uint8_t { PlatCommDtr = 0, PlatCommRts = 1 };
+bool PlatCommSetModemLine(intptr_t handle, uint8_t line, bool on);
+// Holds the line in the break state for `ms` milliseconds.
+bool PlatCommSendBreak(intptr_t handle, uint32_t ms);
