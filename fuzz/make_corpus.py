@@ -74,6 +74,30 @@ with open(os.path.join(HERE, "..", "tests", "view", "session.pcapng"), "rb") as 
     RECORDING = f.read()
 SEEDS["capture"] = {"session": RECORDING, "cut": RECORDING[:200]}
 
+
+def modbus_crc(frame):
+    crc = 0xFFFF
+    for b in frame:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return frame + bytes([crc & 0xFF, crc >> 8])
+
+
+def reads(*pieces):
+    # The modbus driver's line: per read a length, a time step and the bytes.
+    return b"".join(bytes([len(p), 40]) + p for p in pieces)
+
+
+READ_COILS = modbus_crc(bytes([1, 1, 0, 0, 0, 8]))
+SEEDS["modbus"] = {
+    "glued": reads(READ_COILS + modbus_crc(bytes([1, 1, 1, 0xAA])), b""),
+    "exception": reads(modbus_crc(bytes([1, 3, 0, 0, 0, 1])), b"", modbus_crc(bytes([1, 0x83, 2])), b""),
+    "pieces": reads(READ_COILS[:3], READ_COILS[3:], modbus_crc(bytes([1, 0x10, 0, 1, 0, 1, 2, 0, 5]))),
+    "device_id": reads(modbus_crc(bytes([1, 0x2B, 0x0E, 1, 1, 0, 0, 1, 0, 2, 65, 66])), b""),
+    "noise": reads(b"\xF1\x07" + READ_COILS, b"\x55" * 200, b"\x77" * 100),
+}
+
 for driver, seeds in SEEDS.items():
     folder = os.path.join(HERE, "corpus", driver)
     os.makedirs(folder, exist_ok=True)

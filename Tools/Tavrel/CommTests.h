@@ -55,3 +55,8 @@ void PutSpeedLine(int32_t bytesPerSecond);
 void ShowModbusFrame(const uint8_t *frame, int32_t count);
 constexpr int32_t ModbusFrameSize = 256;
 constexpr uint32_t ModbusFrameGapUs = 1500;
+// -a: the monitor decodes each frame, pairs and times requests and answers,
+// and ends with a table per slave; -n: how long a request waits for its
+// answer before "no reply", in milliseconds.
+extern uint8_t ModbusAnalyse;
+extern uint32_t ModbusNoReplyMs;

@@ -170,6 +170,13 @@ int32_t ReadPort(CommPortHandle port, void *buffer, int32_t count)
     return n;
 }
 
+int32_t ReadPortWait(CommPortHandle port, void *buffer, int32_t count, uint32_t waitMs)
+{
+    int32_t n = ReadCommPortWait(port, buffer, count, waitMs);
+    if (n > 0) RecordReceived(buffer, n);
+    return n;
+}
+
 int32_t WritePort(CommPortHandle port, const void *buffer, int32_t count)
 {
     int32_t n = WriteCommPort(port, buffer, count);

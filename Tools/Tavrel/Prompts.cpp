@@ -23,6 +23,8 @@ static const char *const HelpLines[] = {
     "-k<n>        set background colour, default is 00000000",
     "-l           List the serial ports (also --list)",
     "-r           Record the session in a capture file (.pcapng) beside the log",
+    "-a           Modbus monitor analyses: decodes, pairs and times frames, counts per slave",
+    "-n<n>        Modbus monitor: no reply after n ms, default is 1000",
     "",
     "port: 1, 2, 3, ...",
     nullptr,  // the platform's line about device paths, when it has one

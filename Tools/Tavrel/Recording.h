@@ -32,3 +32,5 @@ void RecordKeyEnd(uint8_t key);
 // with what they moved recorded.
 int32_t ReadPort(CommPortHandle port, void *buffer, int32_t count);
 int32_t WritePort(CommPortHandle port, const void *buffer, int32_t count);
+// ReadCommPortWait, recorded the same way.
+int32_t ReadPortWait(CommPortHandle port, void *buffer, int32_t count, uint32_t waitMs);

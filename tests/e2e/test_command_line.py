@@ -24,6 +24,8 @@ HELP = [
     '-k<n>        set background colour, default is 00000000',
     '-l           List the serial ports (also --list)',
     '-r           Record the session in a capture file (.pcapng) beside the log',
+    '-a           Modbus monitor analyses: decodes, pairs and times frames, counts per slave',
+    '-n<n>        Modbus monitor: no reply after n ms, default is 1000',
     '',
     'port: 1, 2, 3, ...',
     'port: or the path of a device, such as /dev/ttyUSB0',
