@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at += 2;
         if (length > size - at) length = size - at;
         if (length == 0) {
-            ModbusFramerFlush(&Framer, Frame, nullptr);
+            if (data[at - 1] & 1) ModbusFramerFlush(&Framer, Frame, nullptr);
+            else ModbusFramerQuiet(&Framer, time, Frame, nullptr);
             ModbusAnalyseTime(&Analyser, time);
             continue;
         }

@@ -42,6 +42,7 @@ struct ModbusFramer {
     uint32_t LastRead; // when the last bytes came
     uint32_t LastByte; // when the latest byte arrived (estimated)
     bool Started;      // a byte has come
+    int32_t Held;      // bytes at the front that came before a quiet
 };
 
 // One character time (11 bits) at the speed, in microseconds (0 for 0).
@@ -52,9 +53,14 @@ void ModbusFramerStart(ModbusFramer *framer, uint32_t baud);
 // (as request or as response); other bytes wait for the quiet.
 void ModbusFramerPush(ModbusFramer *framer, const uint8_t *bytes, int32_t count, uint32_t time, ModbusFrameSink sink,
                       void *context);
-// The line has been quiet for ModbusQuietUs: everything waiting goes out,
-// good frames found among the bytes on their own, the rest in frames that
-// fail their CRC.
+// Time has passed without bytes. After ModbusQuietUs of quiet the bytes
+// waiting go out as ModbusFramerFlush sends them, unless they are the start
+// of a frame that is not complete yet: those wait a little longer (20 ms and
+// the time its missing bytes take) for the rest, which makes them one good
+// frame, or else comes after them in a frame of its own.
+void ModbusFramerQuiet(ModbusFramer *framer, uint32_t now, ModbusFrameSink sink, void *context);
+// Everything waiting goes out now: good frames found among the bytes on
+// their own, the rest in frames that fail their CRC.
 void ModbusFramerFlush(ModbusFramer *framer, ModbusFrameSink sink, void *context);
 // The CRC over the bytes with their two trailing CRC bytes leaves nothing.
 bool ModbusCrcChecks(const uint8_t *bytes, int32_t count);

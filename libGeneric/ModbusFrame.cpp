@@ -133,6 +133,28 @@ static int32_t GoodFrameAt(const uint8_t *bytes, int32_t count)
     return 0;
 }
 
+// Bytes missing before the frame the bytes begin with could be complete: 0
+// when no frame of a known length can begin with them any more (every
+// length it may have is there and none checked), else at least 1.
+static int32_t Missing(const uint8_t *bytes, int32_t count)
+{
+    int32_t missing = 0;
+    for (int32_t skip = bytes[0] == ModbusPrefixMark ? ModbusPrefixLength : 0; skip >= 0; skip -= ModbusPrefixLength) {
+        int32_t available = count - skip;
+        if (available < 2) return 8;  // not even a function code yet
+        int32_t request, response;
+        ModbusFrameLengths(bytes + skip, available, &request, &response);
+        for (int32_t length : {request, response}) {
+            if (length == 0) missing = missing > 8 ? missing : 8;
+            else if (length > available && length - available > missing) missing = length - available;
+        }
+    }
+    return missing;
+}
+
+// Extra time the start of a frame waits after a quiet for its rest.
+constexpr uint32_t HoldUs = 20000;
+
 static void Emit(ModbusFramer *framer, int32_t count, ModbusFrameSink sink, void *context)
 {
     ModbusFrame frame;
@@ -142,6 +164,7 @@ static void Emit(ModbusFramer *framer, int32_t count, ModbusFrameSink sink, void
     frame.Good = ModbusCrcChecks(framer->Bytes + frame.Skip, count - frame.Skip);
     frame.Times = framer->Times;
     sink(&frame, context);
+    framer->Held = framer->Held > count ? framer->Held - count : 0;
     framer->Count -= count;
     std::memmove(framer->Bytes, framer->Bytes + count, static_cast<size_t>(framer->Count));
     std::memmove(framer->Times, framer->Times + count, static_cast<size_t>(framer->Count) * sizeof(uint32_t));
@@ -175,6 +198,7 @@ void ModbusFramerStart(ModbusFramer *framer, uint32_t baud)
     framer->LastRead = 0;
     framer->LastByte = 0;
     framer->Started = false;
+    framer->Held = 0;
 }
 
 void ModbusFramerPush(ModbusFramer *framer, const uint8_t *bytes, int32_t count, uint32_t time, ModbusFrameSink sink,
@@ -199,10 +223,32 @@ void ModbusFramerPush(ModbusFramer *framer, const uint8_t *bytes, int32_t count,
     }
     if (count > 0) framer->LastRead = time;
     CutGoodFrames(framer, sink, context);
+    // Bytes held over a quiet that the new ones do not make a good frame of
+    // go out on their own.
+    if (framer->Held > 0 && Missing(framer->Bytes, framer->Count) == 0) {
+        Emit(framer, framer->Held, sink, context);
+        framer->Held = 0;
+        CutGoodFrames(framer, sink, context);
+    }
+}
+
+void ModbusFramerQuiet(ModbusFramer *framer, uint32_t now, ModbusFrameSink sink, void *context)
+{
+    if (framer->Count == 0) return;
+    uint32_t quiet = now - framer->LastRead;
+    if (static_cast<int32_t>(quiet) < 0 || quiet <= ModbusQuietUs) return;
+    int32_t missing = Missing(framer->Bytes, framer->Count);
+    if (missing > 0 && framer->Count + missing <= ModbusFrameLimit &&
+        quiet <= ModbusQuietUs + HoldUs + static_cast<uint32_t>(missing) * framer->CharUs) {
+        framer->Held = framer->Count;
+        return;
+    }
+    ModbusFramerFlush(framer, sink, context);
 }
 
 void ModbusFramerFlush(ModbusFramer *framer, ModbusFrameSink sink, void *context)
 {
+    framer->Held = 0;
     for (;;) {
         CutGoodFrames(framer, sink, context);
         if (framer->Count == 0) return;

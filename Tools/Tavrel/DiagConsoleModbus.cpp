@@ -20,6 +20,7 @@ uint32_t ModbusNoReplyMs = ModbusNoReplyDefaultMs;
 // How long one wait on a quiet port lasts: the keys are looked at and the
 // requests' limits checked this often.
 constexpr uint32_t IdleWaitMs = 50;
+constexpr uint32_t HeldWaitMs = 5;
 
 // The framer and the analyser are large; one monitor runs at a time.
 static ModbusFramer Framer;
@@ -55,12 +56,13 @@ static void ShowFrame(const ModbusFrame *frame, void *)
 }
 
 // How long to wait for more bytes: until the quiet that ends the frame
-// waiting, or the idle wait when none is.
+// waiting, a little while for the rest of a frame held over a quiet, or the
+// idle wait when nothing waits.
 static uint32_t WaitMs(uint32_t now)
 {
     if (Framer.Count == 0) return IdleWaitMs;
     uint32_t quiet = now - Framer.LastRead;
-    if (quiet >= ModbusFrameGapUs) return 0;
+    if (quiet >= ModbusFrameGapUs) return HeldWaitMs;
     return (ModbusFrameGapUs - quiet + 999) / 1000;
 }
 
@@ -81,7 +83,7 @@ void ModbusMonitor()
     if (ModbusAnalyse) ModbusAnalyserStart(&Analyser, baud, ModbusNoReplyMs, PutLine, nullptr);
     while (!stopped && !ConsoleKeyAvailable()) {
         uint32_t now = MicroClock();
-        if (Framer.Count > 0 && now - Framer.LastRead > ModbusFrameGapUs) ModbusFramerFlush(&Framer, ShowFrame, nullptr);
+        ModbusFramerQuiet(&Framer, now, ShowFrame, nullptr);
         if (ModbusAnalyse) ModbusAnalyseTime(&Analyser, now);
         int32_t n = ReadPortWait(PortHandle, RecvBuff, ModbusFrameSize, WaitMs(now));
         if (n < 0) {
@@ -91,10 +93,8 @@ void ModbusMonitor()
         }
         if (n == 0) continue;
         now = MicroClock();
-        // Bytes after a quiet that the wait slept through start a frame of
-        // their own.
-        if (Framer.Count > 0 && now - Framer.LastRead > ModbusFrameGapUs + static_cast<uint32_t>(n) * Framer.CharUs)
-            ModbusFramerFlush(&Framer, ShowFrame, nullptr);
+        // A quiet the wait slept through ended before the first of them.
+        ModbusFramerQuiet(&Framer, now - static_cast<uint32_t>(n) * Framer.CharUs, ShowFrame, nullptr);
         ModbusFramerPush(&Framer, RecvBuff, n, now, ShowFrame, nullptr);
     }
     ModbusFramerFlush(&Framer, ShowFrame, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ViewFormat.h"
+#include "ViewModbus.h"
 #include "libGeneric/Capture.h"
 
 static void Usage(FILE *to)
@@ -22,14 +23,47 @@ static void Usage(FILE *to)
                "                      longer than MS milliseconds (with -l: either)\n"
                "  -d rx|tx            only received or only sent data\n"
                "  -q                  no events\n"
+               "  -m                  modbus RTU: the received bytes as frames, each with\n"
+               "                      its analysis, and the table per slave at the end\n"
+               "  -b BAUD             with -m: the line's speed (default: the recording's)\n"
+               "  -n MS               with -m: no reply after MS milliseconds (1000)\n"
+               "  -o FILE.pcapng      with -m: the frames as a capture Wireshark decodes\n"
+               "                      as Modbus RTU\n"
                "Text: \\r \\n \\t \\e (ESC) \\\\ and \\xHH for the other control bytes.\n",
                to);
 }
+
+// The speed at the start of the interface's description ("9600 baud, ..."),
+// 0 when it has none.
+static uint32_t RecordedBaud(const CaptureReader *reader)
+{
+    uint32_t baud = 0;
+    if (reader->Interfaces == 0 || !reader->Description[0]) return 0;
+    for (uint16_t i = 0; i < reader->DescriptionLength[0]; ++i) {
+        char c = reader->Description[0][i];
+        if (c < '0' || c > '9' || baud > 10000000) break;
+        baud = baud * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return baud;
+}
+
+static unsigned long Number(const char *text, unsigned long low, unsigned long high, bool *ok)
+{
+    char *end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    *ok = *text && !*end && value >= low && value <= high;
+    return value;
+}
+
+static ViewModbusState Modbus;
 
 int main(int argc, char **argv)
 {
     ViewOptions options = ViewDefaults();
     const char *path = nullptr;
+    bool modbus = false, ok = true;
+    uint32_t baud = 0, noReplyMs = 0;
+    const char *exportPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -58,13 +92,23 @@ int main(int argc, char **argv)
             else return Usage(stderr), 2;
         } else if (a == "-q") {
             options.ShowEvents = false;
+        } else if (a == "-m") {
+            modbus = true;
+        } else if (a == "-b" && next) {
+            baud = static_cast<uint32_t>(Number(argv[++i], 1, 10000000, &ok));
+            if (!ok) return Usage(stderr), 2;
+        } else if (a == "-n" && next) {
+            noReplyMs = static_cast<uint32_t>(Number(argv[++i], 1, 3600000, &ok));
+            if (!ok) return Usage(stderr), 2;
+        } else if (a == "-o" && next) {
+            exportPath = argv[++i];
         } else if (!a.empty() && a[0] != '-' && !path) {
             path = argv[i];
         } else {
             return Usage(stderr), 2;
         }
     }
-    if (!path) return Usage(stderr), 2;
+    if (!path || (exportPath && !modbus)) return Usage(stderr), 2;
 
     std::vector<uint8_t> data;
     if (!CaptureLoadFile(path, &data)) {
@@ -76,18 +120,40 @@ int main(int argc, char **argv)
     ViewState state;
     ViewStart(&state, &options);
     CaptureRecord record{};
-    std::string out;
+    std::string out, exported;
     int result;
+    bool modbusStarted = false;
     while ((result = CaptureNext(&reader, &record)) == 1) {
-        ViewRecord(&state, &reader, &record, &out);
+        if (modbus) {
+            // The speed is known once the interface has been read.
+            if (!modbusStarted) {
+                ViewModbusStart(&Modbus, baud ? baud : RecordedBaud(&reader), noReplyMs,
+                                exportPath ? &exported : nullptr);
+                modbusStarted = true;
+            }
+            ViewModbusRecord(&Modbus, &record, &out);
+        } else {
+            ViewRecord(&state, &reader, &record, &out);
+        }
         if (out.size() > 65536) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }
     }
-    ViewFinish(&state, &out);
+    if (modbus && !modbusStarted) ViewModbusStart(&Modbus, baud, noReplyMs, exportPath ? &exported : nullptr);
+    if (modbus) ViewModbusFinish(&Modbus, &out);
+    else ViewFinish(&state, &out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
+    if (exportPath) {
+        FILE *file = std::fopen(exportPath, "wb");
+        bool written = file && std::fwrite(exported.data(), 1, exported.size(), file) == exported.size();
+        if (file && std::fclose(file) != 0) written = false;
+        if (!written) {
+            std::fprintf(stderr, "tavrelview: cannot write %s: %s\n", exportPath, std::strerror(errno));
+            return 2;
+        }
+    }
     if (result < 0) {
         std::fprintf(stderr, "tavrelview: %s: %s\n", path, reader.Error);
         return 1;

@@ -99,15 +99,15 @@ TEST(ModbusFrameLengths, FollowTheFunctionCode)
 
 // The line as pieces that arrive together, with a quiet gap where a piece
 // is empty; what the framer makes of it.
-std::vector<std::string> Frames(const std::vector<Bytes> &pieces, uint32_t baud = 9600)
+std::vector<std::string> Frames(const std::vector<Bytes> &pieces, uint32_t quietUs = 3000)
 {
     static ModbusFramer framer;
-    ModbusFramerStart(&framer, baud);
+    ModbusFramerStart(&framer, 9600);
     Cut cut;
     uint32_t time = 1000;
     for (const Bytes &piece : pieces) {
-        time += 100;
-        if (piece.empty()) ModbusFramerFlush(&framer, Collect, &cut);
+        time += piece.empty() ? quietUs : 100;
+        if (piece.empty()) ModbusFramerQuiet(&framer, time, Collect, &cut);
         else ModbusFramerPush(&framer, piece.data(), static_cast<int32_t>(piece.size()), time, Collect, &cut);
     }
     ModbusFramerFlush(&framer, Collect, &cut);
@@ -135,9 +135,12 @@ TEST(ModbusFramer, CutsGoodFramesThatCameWithoutAPause)
          {Hex(ReadCoils), Hex(Exception), Hex(ReadRegisters), Hex(RegistersAnswer)}},
         {"pieces that make one frame", {{0x11, 0x03}, {0x00, 0x6B, 0x00}, {0x03, ReadRegisters[6]},
                                         {ReadRegisters[7]}}, {Hex(ReadRegisters)}},
-        {"a frame split by quiet stays two bad pieces",
-         {{0x11, 0x03, 0x00}, {}, {0x6B, 0x00, 0x03, ReadRegisters[6], ReadRegisters[7]}},
-         {"11 03 00 !", Hex(ReadRegisters.data() + 3, 5) + " !"}},
+        {"pieces apart that make a good frame", {{0x11, 0x03, 0x00}, {}, {0x6B, 0x00, 0x03}, {},
+                                                {ReadRegisters[6], ReadRegisters[7]}}, {Hex(ReadRegisters)}},
+        {"pieces apart that make no good frame", {{0x11, 0x03, 0x00}, {}, ReadCoils},
+         {"11 03 00 !", Hex(ReadCoils)}},
+        {"a piece after the quiet ends its frame", {{0x11, 0x03}, {}, {0x00, 0x6B, 0x00, 0x03, 0x00, 0x00}},
+         {"11 03 !", "00 6B 00 03 00 00 !"}},
         {"write request and its answer", {WriteRegisters + WriteAnswer}, {Hex(WriteRegisters), Hex(WriteAnswer)}},
         {"device identification answer", {ReadCoils + DeviceIdAnswer}, {Hex(ReadCoils), Hex(DeviceIdAnswer)}},
         {"noise before a frame", {noise + ReadCoils}, {"5A 00 13 !", Hex(ReadCoils)}},
@@ -152,6 +155,11 @@ TEST(ModbusFramer, CutsGoodFramesThatCameWithoutAPause)
          {Hex(WithCrc({0x01, 0x42, 0x00})), Hex(ReadCoils)}},
     };
     for (const auto &c : cases) EXPECT_EQ(Frames(c.pieces), c.frames) << c.what;
+    // Held no longer than 20 ms and the time the missing bytes take.
+    const std::vector<Bytes> apart = {{0x11, 0x03, 0x00}, {}, {0x6B, 0x00, 0x03, ReadRegisters[6], ReadRegisters[7]}};
+    EXPECT_EQ(Frames(apart, 1500 + 20000 + 5 * 1145), std::vector<std::string>{Hex(ReadRegisters)});
+    EXPECT_EQ(Frames(apart, 1500 + 20000 + 5 * 1145 + 1),
+              (std::vector<std::string>{"11 03 00 !", Hex(ReadRegisters.data() + 3, 5) + " !"}));
 }
 
 TEST(ModbusFramer, ALineThatNeverPausesIsCutAtTheFrameLimit)
