@@ -15,6 +15,10 @@ extern uint8_t RecordSession;
 // line; the session goes on without it.
 void OpenRecording(DynamicString logFileName);
 void FlushRecording();
+// The line is quiet: what the recording holds goes to disk. (Besides, a
+// record written 0.2 s or more after the oldest one waiting writes them
+// all out: steady traffic reaches the disk too.)
+void RecordingQuiet();
 void CloseRecording();
 
 void RecordReceived(const void *bytes, int32_t count);

@@ -1,9 +1,11 @@
 // tavrelview: prints a session recording (a capture file that Tavrel -R
 // wrote beside its log) as lines of text or hex, with their times.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ViewFormat.h"
@@ -23,6 +25,8 @@ static void Usage(FILE *to)
                "                      longer than MS milliseconds (with -l: either)\n"
                "  -d rx|tx            only received or only sent data\n"
                "  -q                  no events\n"
+               "  -f                  follow the recording while Tavrel writes it (as\n"
+               "                      tail -f does), until the session ends\n"
                "  -m                  modbus RTU: the received bytes as frames, each with\n"
                "                      its analysis, and the table per slave at the end\n"
                "  -b BAUD             with -m: the line's speed (default: the recording's)\n"
@@ -57,11 +61,43 @@ static unsigned long Number(const char *text, unsigned long low, unsigned long h
 
 static ViewModbusState Modbus;
 
+// Following a recording: how often the file is looked at, and the event
+// with which Tavrel ends it.
+constexpr int FollowPollMs = 100;
+static const char SessionEnded[] = "session ended";
+// Tavrel has what it read on disk within a quarter of a second: until the
+// recording is this much behind the clock, no quiet is taken from it.
+constexpr uint64_t RecordingLagUs = 500000;
+
+// Appends what the file holds beyond what was read; false on a read error.
+static bool ReadMore(FILE *file, std::vector<uint8_t> *data)
+{
+    uint8_t block[65536];
+    size_t got;
+    std::clearerr(file);
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) data->insert(data->end(), block, block + got);
+    return !std::ferror(file);
+}
+
+static void Write(std::string *out)
+{
+    if (out->empty()) return;
+    std::fwrite(out->data(), 1, out->size(), stdout);
+    std::fflush(stdout);
+    out->clear();
+}
+
+static uint64_t MicrosNow()
+{
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
 int main(int argc, char **argv)
 {
     ViewOptions options = ViewDefaults();
     const char *path = nullptr;
-    bool modbus = false, ok = true;
+    bool modbus = false, ok = true, follow = false;
     uint32_t baud = 0, noReplyMs = 0;
     const char *exportPath = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -92,6 +128,8 @@ int main(int argc, char **argv)
             else return Usage(stderr), 2;
         } else if (a == "-q") {
             options.ShowEvents = false;
+        } else if (a == "-f") {
+            follow = true;
         } else if (a == "-m") {
             modbus = true;
         } else if (a == "-b" && next) {
@@ -110,9 +148,11 @@ int main(int argc, char **argv)
     }
     if (!path || (exportPath && !modbus)) return Usage(stderr), 2;
 
+    FILE *file = std::fopen(path, "rb");
     std::vector<uint8_t> data;
-    if (!CaptureLoadFile(path, &data)) {
+    if (!file || !ReadMore(file, &data)) {
         std::fprintf(stderr, "tavrelview: cannot read %s: %s\n", path, std::strerror(errno));
+        if (file) std::fclose(file);
         return 2;
     }
     CaptureReader reader;
@@ -122,29 +162,49 @@ int main(int argc, char **argv)
     CaptureRecord record{};
     std::string out, exported;
     int result;
-    bool modbusStarted = false;
-    while ((result = CaptureNext(&reader, &record)) == 1) {
-        if (modbus) {
-            // The speed is known once the interface has been read.
-            if (!modbusStarted) {
-                ViewModbusStart(&Modbus, baud ? baud : RecordedBaud(&reader), noReplyMs,
-                                exportPath ? &exported : nullptr);
-                modbusStarted = true;
+    bool modbusStarted = false, ended = false;
+    for (;;) {
+        CaptureReader before = reader;
+        while ((result = CaptureNext(&reader, &record)) == 1) {
+            before = reader;
+            if (modbus) {
+                // The speed is known once the interface has been read.
+                if (!modbusStarted) {
+                    ViewModbusStart(&Modbus, baud ? baud : RecordedBaud(&reader), noReplyMs,
+                                    exportPath ? &exported : nullptr);
+                    modbusStarted = true;
+                }
+                ViewModbusRecord(&Modbus, &record, &out);
+            } else {
+                ViewRecord(&state, &reader, &record, &out);
             }
-            ViewModbusRecord(&Modbus, &record, &out);
-        } else {
-            ViewRecord(&state, &reader, &record, &out);
+            if (out.size() > 65536) Write(&out);
+            ended = ended || (record.Direction == CaptureNoDirection && record.Comment &&
+                              std::string(record.Comment, record.CommentLength) == SessionEnded);
         }
-        if (out.size() > 65536) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
+        if (!follow || ended) break;
+        // Following: a block that is cut short is still being written.
+        if (result < 0) reader = before;
+        Write(&out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(FollowPollMs));
+        std::vector<uint8_t> grown = data;
+        if (!ReadMore(file, &grown)) break;
+        if (grown.size() == data.size()) {
+            if (modbusStarted) ViewModbusIdle(&Modbus, MicrosNow() - RecordingLagUs, &out);
+            continue;
         }
+        CaptureReaderMove(&reader, grown.data(), grown.size());
+        data.swap(grown);
     }
+    std::fclose(file);
     if (modbus && !modbusStarted) ViewModbusStart(&Modbus, baud, noReplyMs, exportPath ? &exported : nullptr);
     if (modbus) ViewModbusFinish(&Modbus, &out);
     else ViewFinish(&state, &out);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    Write(&out);
+    if (result < 0 && !follow) {
+        std::fprintf(stderr, "tavrelview: %s: %s\n", path, reader.Error);
+        return 1;
+    }
     if (exportPath) {
         FILE *file = std::fopen(exportPath, "wb");
         bool written = file && std::fwrite(exported.data(), 1, exported.size(), file) == exported.size();
@@ -153,10 +213,6 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "tavrelview: cannot write %s: %s\n", exportPath, std::strerror(errno));
             return 2;
         }
-    }
-    if (result < 0) {
-        std::fprintf(stderr, "tavrelview: %s: %s\n", path, reader.Error);
-        return 1;
     }
     return 0;
 }

@@ -79,6 +79,15 @@ void ViewModbusRecord(ViewModbusState *state, const CaptureRecord *record, std::
     }
 }
 
+void ViewModbusIdle(ViewModbusState *state, uint64_t now, std::string *out)
+{
+    if (!state->Started || now <= state->LastReceived) return;
+    state->Out = out;
+    uint32_t clock = static_cast<uint32_t>(now - state->Base);
+    ModbusFramerQuiet(&state->Framer, clock, ShowFrame, state);
+    ModbusAnalyseTime(&state->Analyser, clock);
+}
+
 void ViewModbusFinish(ViewModbusState *state, std::string *out)
 {
     state->Out = out;

@@ -23,6 +23,10 @@ struct ViewModbusState {
 void ViewModbusStart(ViewModbusState *state, uint32_t baud, uint32_t noReplyMs, std::string *exportTo);
 // The lines for one packet go to out (each ends with "\n").
 void ViewModbusRecord(ViewModbusState *state, const CaptureRecord *record, std::string *out);
+// Following a recording that grows: no packet came until `now`
+// (microseconds since 1970), which may end the frame waiting or a request's
+// wait for its answer.
+void ViewModbusIdle(ViewModbusState *state, uint64_t now, std::string *out);
 // The frame still waiting and the table.
 void ViewModbusFinish(ViewModbusState *state, std::string *out);
 

@@ -6,14 +6,17 @@ and the export (-o), which tshark decodes as Modbus RTU with the same slave,
 function, exception and pairing as the viewer, frame by frame.
 Usage: check_modbus.py PROGRAM"""
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_session  # noqa: E402
 from make_session import RX, packet, recording  # noqa: E402
-from check_golden import run  # noqa: E402
+from check_golden import run, windows_path  # noqa: E402
 
 
 def crc(frame):
@@ -33,22 +36,24 @@ WRITE = crc([17, 6, 0, 1, 0, 3])
 EXCEPTION = crc([17, 0x86, 2])
 DAMAGED = bytes([1, 1, 1, 0xAB]) + COILS[4:]
 # 9600 baud: a character is 1.145 ms. Times in milliseconds.
-PACKETS = [
-    packet(0, comment='key command Ctrl+B modbus monitor started'),
-    packet(100, READ_COILS, RX, 'key'),
-    packet(100.5, COILS, RX, 'key'),             # read together: no pause seen
-    packet(300, READ_REGS[:5], RX, 'key'),
-    packet(306, READ_REGS[5:], RX, 'key'),       # a pause of 2.6 ms inside
-    packet(330, REGS, RX, 'key'),
-    packet(500, WRITE, RX, 'key'),
-    packet(520, EXCEPTION, RX, 'key'),
-    packet(600, READ_REGS, RX, 'key'),
-    packet(640, crc([17, 0x83, 3]), RX, 'key'),
-    packet(700, READ_COILS, RX, 'key'),          # never answered
-    packet(1900, READ_COILS, RX, 'key'),
-    packet(1920, DAMAGED, RX, 'key'),
-    packet(2000, comment='key command Ctrl+B modbus monitor ended'),
-]
+def packets():
+    return [
+        packet(0, comment='key command Ctrl+B modbus monitor started'),
+        packet(100, READ_COILS, RX, 'key'),
+        packet(100.5, COILS, RX, 'key'),             # read together: no pause seen
+        packet(300, READ_REGS[:5], RX, 'key'),
+        packet(306, READ_REGS[5:], RX, 'key'),       # a pause of 2.6 ms inside
+        packet(330, REGS, RX, 'key'),
+        packet(500, WRITE, RX, 'key'),
+        packet(520, EXCEPTION, RX, 'key'),
+        packet(600, READ_REGS, RX, 'key'),
+        packet(640, crc([17, 0x83, 3]), RX, 'key'),
+        packet(700, READ_COILS, RX, 'key'),          # never answered
+        packet(1900, READ_COILS, RX, 'key'),
+        packet(1920, DAMAGED, RX, 'key'),
+        packet(2000, comment='key command Ctrl+B modbus monitor ended'),
+    ]
+DESCRIPTION = b'9600 baud, 8 data bits, no parity, 1 stop bit'
 SHOWN = '''      0.000000 [01 01 00 00 00 08 3D CC]
                -- slave 1 request read coils, address 0, count 8
       0.000500 [01 01 01 AA D1 F7]
@@ -104,13 +109,53 @@ def frames_of(shown):
     return frames
 
 
+def check_follow(program, folder):
+    """-f: the lines come while the recording grows, the same as from the
+    whole recording, and the viewer ends with the session."""
+    # Stamped a minute ahead: the viewer's own clock, which ends a frame or
+    # a request's wait when the recording stays quiet, keeps out of it.
+    make_session.START = int(time.time() * 1000000) + 60000000
+    path = os.path.join(folder, 'growing.pcapng')
+    whole = recording(packets() + [packet(2100, comment='session ended')], DESCRIPTION)
+    cut = len(recording(packets()[:5], DESCRIPTION))
+    with open(path, 'wb') as f:
+        f.write(whole[:cut - 7])  # the last block is still being written
+    command = [program, '-f', '-m', path]
+    if os.environ.get('TAVREL_VIEW_WINE'):
+        command = [shutil.which('wine64') or shutil.which('wine'), program, '-f', '-m', windows_path(path)]
+    viewer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    shown = b''
+    try:
+        limit = time.monotonic() + 60
+        while b'response read coils' not in shown and time.monotonic() < limit:
+            ready, _, _ = select.select([viewer.stdout], [], [], 1)
+            if ready:
+                shown += os.read(viewer.stdout.fileno(), 65536)
+        if b'response read coils' not in shown:
+            print('FAIL follow: the first frames did not come while the recording grew: %r' % shown)
+            return 1
+        with open(path, 'ab') as f:
+            f.write(whole[cut - 7:])
+        rest, err = viewer.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        viewer.kill()
+        print('FAIL follow: the viewer did not end with the session')
+        return 1
+    shown = (shown + rest).replace(b'\r\n', b'\n').decode(errors='replace')
+    if viewer.returncode != 0 or shown != SHOWN:
+        print('FAIL follow: status %d %s' % (viewer.returncode, err.decode(errors='replace')))
+        print('--- wanted\n%s--- got\n%s' % (SHOWN, shown))
+        return 1
+    return 0
+
+
 def main():
     program = sys.argv[1]
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, 'modbus.pcapng')
         with open(path, 'wb') as f:
-            f.write(recording(PACKETS, b'9600 baud, 8 data bits, no parity, 1 stop bit'))
+            f.write(recording(packets(), DESCRIPTION))
         exported = os.path.join(folder, 'frames.pcapng')
         status, out, err = run(program, ['-m', '-n', '1000', '-o', exported, path])
         shown = out.decode(errors='replace')
@@ -148,6 +193,7 @@ def main():
             if row[1:5] != want:
                 failures += 1
                 print('FAIL tshark frame %s: %s, the viewer: %s' % (row[0], row[1:5], want))
+        failures += check_follow(program, folder)
     print('modbus view: %s' % ('%d failures' % failures if failures else 'ok'))
     return 1 if failures else 0
 
