@@ -17,15 +17,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_session  # noqa: E402
 from make_session import RX, packet, recording  # noqa: E402
 from check_golden import run, windows_path  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from modbus_rtu import modbus_crc  # noqa: E402
 
 
 def crc(frame):
-    value = 0xFFFF
-    for b in frame:
-        value ^= b
-        for _ in range(8):
-            value = (value >> 1) ^ 0xA001 if value & 1 else value >> 1
-    return bytes(frame) + bytes([value & 0xFF, value >> 8])
+    return bytes(frame) + modbus_crc(bytes(frame))
 
 
 READ_COILS = crc([1, 1, 0, 0, 0, 8])
