@@ -43,6 +43,7 @@ struct ModbusFramer {
     uint32_t LastByte; // when the latest byte arrived (estimated)
     bool Started;      // a byte has come
     int32_t Held;      // bytes at the front that came before a quiet
+    int32_t Checked;   // bytes at the front already found to begin no good frame
 };
 
 // One character time (11 bits) at the speed, in microseconds (0 for 0).

@@ -118,8 +118,11 @@ void ModbusFrameLengths(const uint8_t *bytes, int32_t count, int32_t *request, i
     if (*response > ModbusFrameLimit) *response = -1;
 }
 
-// The length of the good frame the bytes begin with, or 0.
-static int32_t GoodFrameAt(const uint8_t *bytes, int32_t count)
+// The length of the good frame the bytes begin with, or 0. Lengths up to
+// `checked` were looked at before, with fewer bytes (each length is known
+// once its bytes are there): only longer ones cost a CRC, so bytes that come
+// one at a time cost one CRC each, not one per byte waiting.
+static int32_t GoodFrameAt(const uint8_t *bytes, int32_t count, int32_t checked = 0)
 {
     for (int32_t skip = bytes[0] == ModbusPrefixMark ? ModbusPrefixLength : 0; skip >= 0; skip -= ModbusPrefixLength) {
         const uint8_t *frame = bytes + skip;
@@ -127,7 +130,8 @@ static int32_t GoodFrameAt(const uint8_t *bytes, int32_t count)
         int32_t request, response;
         ModbusFrameLengths(frame, available, &request, &response);
         for (int32_t length : {request, response}) {
-            if (length >= 4 && length <= available && ModbusCrcChecks(frame, length)) return skip + length;
+            if (length >= 4 && length <= available && skip + length > checked && ModbusCrcChecks(frame, length))
+                return skip + length;
         }
     }
     return 0;
@@ -165,6 +169,7 @@ static void Emit(ModbusFramer *framer, int32_t count, ModbusFrameSink sink, void
     frame.Times = framer->Times;
     sink(&frame, context);
     framer->Held = framer->Held > count ? framer->Held - count : 0;
+    framer->Checked = 0;
     framer->Count -= count;
     std::memmove(framer->Bytes, framer->Bytes + count, static_cast<size_t>(framer->Count));
     std::memmove(framer->Times, framer->Times + count, static_cast<size_t>(framer->Count) * sizeof(uint32_t));
@@ -174,8 +179,9 @@ static void Emit(ModbusFramer *framer, int32_t count, ModbusFrameSink sink, void
 static void CutGoodFrames(ModbusFramer *framer, ModbusFrameSink sink, void *context)
 {
     int32_t length;
-    while (framer->Count > 0 && (length = GoodFrameAt(framer->Bytes, framer->Count)) > 0)
+    while (framer->Count > 0 && (length = GoodFrameAt(framer->Bytes, framer->Count, framer->Checked)) > 0)
         Emit(framer, length, sink, context);
+    framer->Checked = framer->Count;
 }
 
 // The bytes at the front that are no good frame go out as one frame up to
@@ -199,6 +205,7 @@ void ModbusFramerStart(ModbusFramer *framer, uint32_t baud)
     framer->LastByte = 0;
     framer->Started = false;
     framer->Held = 0;
+    framer->Checked = 0;
 }
 
 void ModbusFramerPush(ModbusFramer *framer, const uint8_t *bytes, int32_t count, uint32_t time, ModbusFrameSink sink,

@@ -155,6 +155,11 @@ TEST(ModbusFramer, CutsGoodFramesThatCameWithoutAPause)
          {Hex(WithCrc({0x01, 0x42, 0x00})), Hex(ReadCoils)}},
     };
     for (const auto &c : cases) EXPECT_EQ(Frames(c.pieces), c.frames) << c.what;
+    // A byte a read: each frame is found when its last byte comes.
+    std::vector<Bytes> bytewise;
+    for (uint8_t b : ReadRegisters + RegistersAnswer + WriteRegisters + WriteAnswer) bytewise.push_back({b});
+    EXPECT_EQ(Frames(bytewise), (std::vector<std::string>{Hex(ReadRegisters), Hex(RegistersAnswer),
+                                                          Hex(WriteRegisters), Hex(WriteAnswer)}));
     // Held no longer than 20 ms and the time the missing bytes take.
     const std::vector<Bytes> apart = {{0x11, 0x03, 0x00}, {}, {0x6B, 0x00, 0x03, ReadRegisters[6], ReadRegisters[7]}};
     EXPECT_EQ(Frames(apart, 1500 + 20000 + 5 * 1145), std::vector<std::string>{Hex(ReadRegisters)});
