@@ -16,6 +16,7 @@ constexpr int32_t ModbusSlaveLimit = 32;        // slaves with a row of their ow
 constexpr int32_t ModbusTimesKept = 1024;       // response times kept per slave
 constexpr uint32_t ModbusQuietUs = 1500;        // quiet that ends a frame
 constexpr uint32_t ModbusNoReplyDefaultMs = 1000;
+constexpr uint32_t ModbusNoReplyLimitMs = 3600000;  // an hour
 // A frame that begins with this byte carries two bytes ahead of the part its
 // CRC covers.
 constexpr uint8_t ModbusPrefixMark = 0xF1;

@@ -23,7 +23,10 @@ void ModbusAnalyserStart(ModbusAnalyser *analyser, uint32_t baud, uint32_t noRep
     bool fixed = baud == 0 || baud > FixedTimesAbove;
     analyser->FrameGapUs = fixed ? FixedFrameGapUs : analyser->CharUs * 7 / 2;
     analyser->InnerGapUs = fixed ? FixedInnerGapUs : analyser->CharUs * 3 / 2;
-    analyser->NoReplyUs = (noReplyMs == 0 ? ModbusNoReplyDefaultMs : noReplyMs) * 1000u;
+    // The clock's differences reach 71 minutes: an hour at most.
+    if (noReplyMs == 0) noReplyMs = ModbusNoReplyDefaultMs;
+    if (noReplyMs > ModbusNoReplyLimitMs) noReplyMs = ModbusNoReplyLimitMs;
+    analyser->NoReplyUs = noReplyMs * 1000u;
     analyser->Line = line;
     analyser->Context = context;
 }

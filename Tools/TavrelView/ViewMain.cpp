@@ -136,7 +136,7 @@ int main(int argc, char **argv)
             baud = static_cast<uint32_t>(Number(argv[++i], 1, 10000000, &ok));
             if (!ok) return Usage(stderr), 2;
         } else if (a == "-n" && next) {
-            noReplyMs = static_cast<uint32_t>(Number(argv[++i], 1, 3600000, &ok));
+            noReplyMs = static_cast<uint32_t>(Number(argv[++i], 1, ModbusNoReplyLimitMs, &ok));
             if (!ok) return Usage(stderr), 2;
         } else if (a == "-o" && next) {
             exportPath = argv[++i];

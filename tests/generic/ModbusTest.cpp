@@ -387,6 +387,13 @@ TEST(ModbusAnalyser, CountsCrcErrorsAndMarksPausesAtLowSpeeds)
 
 TEST(ModbusAnalyser, StaysWithinItsLimits)
 {
+    // A no-reply limit beyond what the clock measures is an hour.
+    static ModbusAnalyser limited;
+    ModbusAnalyserStart(&limited, 9600, 4294968, Line, nullptr);
+    EXPECT_EQ(limited.NoReplyUs, 3600000000u);
+    ModbusAnalyserStart(&limited, 9600, 0, Line, nullptr);
+    EXPECT_EQ(limited.NoReplyUs, 1000000u);
+
     // Requests to more slaves than the table has rows and than may wait:
     // the rest count as others, the oldest waits end as no reply.
     std::vector<std::pair<uint32_t, Bytes>> line;
