@@ -69,14 +69,20 @@ static const char SessionEnded[] = "session ended";
 // recording is this much behind the clock, no quiet is taken from it.
 constexpr uint64_t RecordingLagUs = 500000;
 
-// Appends what the file holds beyond what was read; false on a read error.
-static bool ReadMore(FILE *file, std::vector<uint8_t> *data)
+// Appends what the file holds beyond what was read; false when it cannot be
+// read. The file is opened anew each time: a C library may keep its end of
+// file once it has seen it.
+static bool ReadMore(const char *path, std::vector<uint8_t> *data)
 {
+    FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    bool ok = data->size() <= 0x7FFFFFFFu && std::fseek(file, static_cast<long>(data->size()), SEEK_SET) == 0;
     uint8_t block[65536];
     size_t got;
-    std::clearerr(file);
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) data->insert(data->end(), block, block + got);
-    return !std::ferror(file);
+    while (ok && (got = std::fread(block, 1, sizeof block, file)) > 0) data->insert(data->end(), block, block + got);
+    ok = ok && !std::ferror(file);
+    std::fclose(file);
+    return ok;
 }
 
 static void Write(std::string *out)
@@ -148,11 +154,9 @@ int main(int argc, char **argv)
     }
     if (!path || (exportPath && !modbus)) return Usage(stderr), 2;
 
-    FILE *file = std::fopen(path, "rb");
     std::vector<uint8_t> data;
-    if (!file || !ReadMore(file, &data)) {
+    if (!ReadMore(path, &data)) {
         std::fprintf(stderr, "tavrelview: cannot read %s: %s\n", path, std::strerror(errno));
-        if (file) std::fclose(file);
         return 2;
     }
     CaptureReader reader;
@@ -188,7 +192,7 @@ int main(int argc, char **argv)
         Write(&out);
         std::this_thread::sleep_for(std::chrono::milliseconds(FollowPollMs));
         std::vector<uint8_t> grown = data;
-        if (!ReadMore(file, &grown)) break;
+        if (!ReadMore(path, &grown)) break;
         if (grown.size() == data.size()) {
             if (modbusStarted) ViewModbusIdle(&Modbus, MicrosNow() - RecordingLagUs, &out);
             continue;
@@ -196,7 +200,6 @@ int main(int argc, char **argv)
         CaptureReaderMove(&reader, grown.data(), grown.size());
         data.swap(grown);
     }
-    std::fclose(file);
     if (modbus && !modbusStarted) ViewModbusStart(&Modbus, baud, noReplyMs, exportPath ? &exported : nullptr);
     if (modbus) ViewModbusFinish(&Modbus, &out);
     else ViewFinish(&state, &out);
