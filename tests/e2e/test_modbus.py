@@ -24,8 +24,10 @@ import tavrel_e2e as e2e  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NO_REPLY_MS = 300
-# Below this load average the machine counts as quiet.
-QUIET_LOAD = 1.0
+# Below this load average (no more runnable than processors) the machine
+# counts as quiet.
+QUIET_LOAD = float(os.cpu_count() or 1)
+CHARACTER_MS = 11 / 115.2
 
 # mbpoll's arguments for each transaction, and the frames and decode lines
 # it gives with the slave's tables (registers 0x1000 + n, coils 0 1 0 1 ...).
@@ -192,13 +194,14 @@ class ModbusBus(e2e.TavrelTestCase):
         for _, request, request_line, answer, answer_line in TRANSACTIONS:
             expected_frames += [(request, request_line)] + ([(answer, answer_line)] if answer else [])
         self.assertEqual([lines[i] for i in frames], ['[%s]' % f for f, _ in expected_frames], text)
-        times = []
+        times, lengths = [], []
         for (frame, decoded), at in zip(expected_frames, frames):
             following = [line for line in lines[at + 1:at + 4] if not line.startswith('-- gap before')]
             if ' response ' in decoded:
                 match = re.fullmatch(re.escape(decoded) + r', after (\d+\.\d{3}) ms', following[0])
                 self.assertTrue(match, '%r after %s' % (following[0], frame))
                 times.append(float(match.group(1)))
+                lengths.append(len(bytes.fromhex(frame)))
             else:
                 self.assertEqual(following[0], decoded)
         self.assertIn(TRANSACTIONS[-1][4], lines)
@@ -208,9 +211,10 @@ class ModbusBus(e2e.TavrelTestCase):
         self.assertRegex(lines[table + 2], r'^--     2         1        0         1           0  - +-$')
         if turnaround_ms is not None:
             # The slave waits at least its turnaround; a busy machine makes
-            # it longer, which the bus sees as well. A response's start is
-            # its first read less the time its bytes take at the port's
-            # speed, though a pty moves them at once.
+            # it longer, which the bus sees as well. The monitor takes a
+            # response's start to be its first read less the time its bytes
+            # take at the port's speed (11 bits a byte at 115200 baud); a
+            # pty moves them at once, so that time is added back here.
             seen = self.bus.turnarounds
             self.assertEqual(len(seen), len(times), (seen, times))
             for actual in seen:
@@ -219,10 +223,11 @@ class ModbusBus(e2e.TavrelTestCase):
             # reads of this PC are late, as its marks say.
             load = os.getloadavg()[0]
             if load > QUIET_LOAD:
-                print('load %.1f: response times %s not compared with the bus %s' % (load, times, seen))
+                print('load %.1f: response times %s (frames of %s bytes) not compared with the bus %s' %
+                      (load, times, lengths, seen))
                 return
-            for elapsed, actual in zip(times, seen):
-                self.assertLess(abs(elapsed - actual), 1.0, (times, seen))
+            for elapsed, length, actual in zip(times, lengths, seen):
+                self.assertLess(abs(elapsed + length * CHARACTER_MS - actual), 1.0, (times, seen))
 
     def test_mbpoll_and_a_libmodbus_slave(self):
         run = self.start('-a', '-n', str(NO_REPLY_MS), port=self.listener)
