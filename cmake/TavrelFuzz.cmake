@@ -35,3 +35,8 @@ endforeach()
 tavrel_add_fuzzer(capture_fuzz ${fuzz_dir}/capture_fuzz.cpp)
 target_link_libraries(capture_fuzz PRIVATE tavrel_fuzz_support tavrel_app tavrelview_modules
                       tavrel_console tavrel_frontend_null tavrel_terminal)
+
+# The modbus framer, decoder and analyser.
+tavrel_add_fuzzer(modbus_fuzz ${fuzz_dir}/modbus_fuzz.cpp)
+target_link_libraries(modbus_fuzz PRIVATE tavrel_fuzz_support tavrel_app tavrel_console tavrel_frontend_null
+                      tavrel_terminal)

@@ -33,5 +33,9 @@ if(TAVREL_TESTS)
     add_test(NAME view_golden COMMAND ${TAVREL_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/view/check_golden.py
              $<TARGET_FILE:${TAVREL_VIEW_TARGET}>)
     set_tests_properties(view_golden PROPERTIES TIMEOUT 300 ENVIRONMENT "${view_env}")
+    # The modbus mode's lines and its export, read back by tshark.
+    add_test(NAME view_modbus COMMAND ${TAVREL_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/view/check_modbus.py
+             $<TARGET_FILE:${TAVREL_VIEW_TARGET}>)
+    set_tests_properties(view_modbus PROPERTIES TIMEOUT 300 ENVIRONMENT "${view_env}")
   endif()
 endif()

@@ -5,8 +5,11 @@ failed check, line and escape commands)."""
 import base64
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+from modbus_rtu import modbus_crc  # noqa: E402
 ESC = b"\x1b"
 
 
@@ -73,6 +76,25 @@ SEEDS = {
 with open(os.path.join(HERE, "..", "tests", "view", "session.pcapng"), "rb") as f:
     RECORDING = f.read()
 SEEDS["capture"] = {"session": RECORDING, "cut": RECORDING[:200]}
+
+
+def framed_rtu(frame):
+    return frame + modbus_crc(frame)
+
+
+def reads(*pieces):
+    # The modbus driver's line: per read a length, a time step and the bytes.
+    return b"".join(bytes([len(p), 40]) + p for p in pieces)
+
+
+READ_COILS = framed_rtu(bytes([1, 1, 0, 0, 0, 8]))
+SEEDS["modbus"] = {
+    "glued": reads(READ_COILS + framed_rtu(bytes([1, 1, 1, 0xAA])), b""),
+    "exception": reads(framed_rtu(bytes([1, 3, 0, 0, 0, 1])), b"", framed_rtu(bytes([1, 0x83, 2])), b""),
+    "pieces": reads(READ_COILS[:3], READ_COILS[3:], framed_rtu(bytes([1, 0x10, 0, 1, 0, 1, 2, 0, 5]))),
+    "device_id": reads(framed_rtu(bytes([1, 0x2B, 0x0E, 1, 1, 0, 0, 1, 0, 2, 65, 66])), b""),
+    "noise": reads(b"\xF1\x07" + READ_COILS, b"\x55" * 200, b"\x77" * 100),
+}
 
 for driver, seeds in SEEDS.items():
     folder = os.path.join(HERE, "corpus", driver)

@@ -90,6 +90,10 @@ constexpr uint32_t CaptureInterfaceLimit = 16;
 bool CaptureLoadFile(const char *path, std::vector<uint8_t> *data);
 // Starts reading the recording (which must stay in memory while it is read).
 void CaptureReaderStart(CaptureReader *reader, const uint8_t *data, size_t size);
+// The recording has a new place, perhaps longer (a file that grows while it
+// is followed): the reader goes on there. The old place must still be
+// there during the call.
+void CaptureReaderMove(CaptureReader *reader, const uint8_t *data, size_t size);
 // The next packet: 1 with the record filled in, 0 at the end of the
 // recording, -1 for a recording that is damaged there (Error says how).
 int CaptureNext(CaptureReader *reader, CaptureRecord *record);

@@ -44,6 +44,18 @@ void CaptureReaderStart(CaptureReader *reader, const uint8_t *data, size_t size)
     reader->Size = data ? size : 0;
 }
 
+void CaptureReaderMove(CaptureReader *reader, const uint8_t *data, size_t size)
+{
+    const char *old = reinterpret_cast<const char *>(reader->Data);
+    const char *now = reinterpret_cast<const char *>(data);
+    for (uint32_t i = 0; i < CaptureInterfaceLimit; ++i) {
+        if (reader->Name[i]) reader->Name[i] = now + (reader->Name[i] - old);
+        if (reader->Description[i]) reader->Description[i] = now + (reader->Description[i] - old);
+    }
+    reader->Data = data;
+    reader->Size = data ? size : 0;
+}
+
 // Walks the options from start to end: calls take(code, value, length) for
 // each; false when one runs past the end.
 template <typename Take>

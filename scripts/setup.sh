@@ -12,6 +12,7 @@ packages=(
   nsis lintian man-db dpkg-dev
   tshark
   liblua5.4-dev
+  mbpoll libmodbus-dev
 )
 
 missing=()

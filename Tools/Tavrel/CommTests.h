@@ -5,6 +5,7 @@
 
 #include "ZemriSub/DynamicStrings.h"
 #include "ZemriSub/Win32Serial.h"
+#include "libGeneric/Modbus.h"
 
 // A port that takes no byte for this long is given up on by SendText,
 // silently.
@@ -53,5 +54,10 @@ void PutSpeedLine(int32_t bytesPerSecond);
 // Shows one modbus frame and "-- CRC error" when its CRC does not check (a
 // frame that begins with F1 is checked from its third byte on).
 void ShowModbusFrame(const uint8_t *frame, int32_t count);
-constexpr int32_t ModbusFrameSize = 256;
-constexpr uint32_t ModbusFrameGapUs = 1500;
+constexpr int32_t ModbusFrameSize = ModbusFrameLimit;
+constexpr uint32_t ModbusFrameGapUs = ModbusQuietUs;
+// -a: the monitor decodes each frame, pairs and times requests and answers,
+// and ends with a table per slave; -n: how long a request waits for its
+// answer before "no reply", in milliseconds.
+extern uint8_t ModbusAnalyse;
+extern uint32_t ModbusNoReplyMs;

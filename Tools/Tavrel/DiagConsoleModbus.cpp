@@ -1,59 +1,69 @@
 // The modbus monitor (Ctrl+B): every frame seen on the line is shown in hex
 // and checked against its CRC. A frame ends when the line has been quiet for
-// 1.5 ms, or when it has filled the frame buffer.
+// 1.5 ms, when its bytes are a complete frame whose CRC checks (so that a
+// request and an answer that follows at once are two frames), or when it
+// has filled the frame buffer. With -a each frame gets its decode line, and
+// the monitor ends with a table per slave.
 #include "Tools/Tavrel/CommTests.h"
 #include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/ModuleNames.h"
 #include "Tools/Tavrel/Port.h"
 #include "Tools/Tavrel/Recording.h"
+#include "Tools/Tavrel/Settings.h"
 
-#include "libGeneric/CRC16.h"
+#include "libGeneric/Modbus.h"
 #include "terminal/Console.h"
 
-// A frame that begins with this byte carries two bytes ahead of the part
-// its CRC covers.
-constexpr uint8_t UncheckedPrefixMark = 0xF1;
-constexpr int32_t UncheckedPrefixLength = 2;
+uint8_t ModbusAnalyse = 0;
+uint32_t ModbusNoReplyMs = ModbusNoReplyDefaultMs;
+
+// How long one wait on a quiet port lasts: the keys are looked at and the
+// requests' limits checked this often.
+constexpr uint32_t IdleWaitMs = 50;
+constexpr uint32_t HeldWaitMs = 5;
+
+// The framer and the analyser are large; one monitor runs at a time.
+static ModbusFramer Framer;
+static ModbusAnalyser Analyser;
 
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
 
 void ShowModbusFrame(const uint8_t *frame, int32_t count)
 {
-    uint16_t CRC = 0;
-    CRC16Take(&CRC);
-    int32_t checkedFrom = count > 0 && frame[0] == UncheckedPrefixMark ? UncheckedPrefixLength : 0;
+    int32_t checkedFrom = count > 0 && frame[0] == ModbusPrefixMark ? ModbusPrefixLength : 0;
+    if (checkedFrom > count) checkedFrom = count;
     Put("\r\n");
     Put("[");
-    for (int32_t i = 0; i < count; ++i) {
-        if (i >= checkedFrom) CRC16Update(frame[i], &CRC);
-        if (i > 0) Put(" ");
-        SioPutHex8(&ConsoleOut, frame[i]);
-    }
+    PutHexBytes(frame, count);
     Put("]");
     // The frame with its two CRC bytes leaves nothing when it is intact.
-    if (CRC16Take(&CRC) != 0) {
+    if (!ModbusCrcChecks(frame + checkedFrom, count - checkedFrom)) {
         Put("\r\n");
         Put("-- CRC error");
     }
 }
 
-// Collects one frame; its length (0 when nothing came or a key waits).
-static int32_t CollectFrame(uint8_t *RecvBuff, bool *stopped)
+static void PutLine(const char *line, void *)
 {
-    int32_t count = 0;
-    uint32_t last = MicroClock();
-    while (!*stopped && count < ModbusFrameSize && !ConsoleKeyAvailable()) {
-        if (MicroClock() - last > ModbusFrameGapUs) break;
-        int32_t n = ReadPort(PortHandle, RecvBuff + count, ModbusFrameSize - count);
-        if (n < 0) {
-            ReportCommError("<<< failed to read data from comm port >>> ");
-            *stopped = true;
-            break;
-        }
-        if (n > 0) last = MicroClock();
-        count += n;
-    }
-    return count;
+    Put("\r\n");
+    Put(line);
+}
+
+static void ShowFrame(const ModbusFrame *frame, void *)
+{
+    ShowModbusFrame(frame->Bytes, frame->Count);
+    if (ModbusAnalyse) ModbusAnalyseFrame(&Analyser, frame);
+}
+
+// How long to wait for more bytes: until the quiet that ends the frame
+// waiting, a little while for the rest of a frame held over a quiet, or the
+// idle wait when nothing waits.
+static uint32_t WaitMs(uint32_t now)
+{
+    if (Framer.Count == 0) return IdleWaitMs;
+    uint32_t quiet = now - Framer.LastRead;
+    if (quiet >= ModbusFrameGapUs) return HeldWaitMs;
+    return (ModbusFrameGapUs - quiet + 999) / 1000;
 }
 
 void ModbusMonitor()
@@ -68,10 +78,27 @@ void ModbusMonitor()
     Put("<<< press any key to stop >>>");
     Put("\r\n");
 
+    uint32_t baud = BaudRate > 0 ? static_cast<uint32_t>(BaudRate) : 0;
+    ModbusFramerStart(&Framer, baud);
+    if (ModbusAnalyse) ModbusAnalyserStart(&Analyser, baud, ModbusNoReplyMs, PutLine, nullptr);
     while (!stopped && !ConsoleKeyAvailable()) {
-        int32_t count = CollectFrame(RecvBuff, &stopped);
-        if (count > 0) ShowModbusFrame(RecvBuff, count);
+        uint32_t now = MicroClock();
+        ModbusFramerQuiet(&Framer, now, ShowFrame, nullptr);
+        if (ModbusAnalyse) ModbusAnalyseTime(&Analyser, now);
+        int32_t n = ReadPortWait(PortHandle, RecvBuff, ModbusFrameSize, WaitMs(now));
+        if (n < 0) {
+            ReportCommError("<<< failed to read data from comm port >>> ");
+            stopped = true;
+            break;
+        }
+        if (n == 0) continue;
+        now = MicroClock();
+        // A quiet the wait slept through ended before the first of them.
+        ModbusFramerQuiet(&Framer, now - static_cast<uint32_t>(n) * Framer.CharUs, ShowFrame, nullptr);
+        ModbusFramerPush(&Framer, RecvBuff, n, now, ShowFrame, nullptr);
     }
+    ModbusFramerFlush(&Framer, ShowFrame, nullptr);
+    if (ModbusAnalyse) ModbusAnalyserTable(&Analyser);
     DrainKeys();
     PutResuming();
 }

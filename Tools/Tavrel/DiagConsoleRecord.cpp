@@ -15,6 +15,13 @@
 
 uint8_t RecordSession = 0;
 
+// What was recorded is on disk within this time, steady traffic or not: a
+// record that finds older ones waiting writes them all out, and a read that
+// finds the line quiet writes out whatever waits.
+constexpr uint32_t RecordingFreshMs = 200;
+static bool Unflushed = false;
+static uint32_t UnflushedSince = 0;
+
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
 
 // The first failed write ends the recording; what was written stays.
@@ -71,6 +78,7 @@ void OpenRecording(DynamicString logFileName)
 
 void FlushRecording()
 {
+    Unflushed = false;
     if (!CaptureIsOpen()) return;
     CaptureFlush();
     CheckWrite();
@@ -89,6 +97,26 @@ void CloseRecording()
 // them (FilesEnter), so an exit that takes the files on another thread never
 // closes it under a write.
 
+// After each record: what has waited too long goes to disk.
+static void Recorded()
+{
+    uint32_t now = PlatTickCount();
+    if (!Unflushed) {
+        Unflushed = true;
+        UnflushedSince = now;
+    } else if (now - UnflushedSince >= RecordingFreshMs) {
+        FlushRecording();
+    }
+}
+
+void RecordingQuiet()
+{
+    if (!Unflushed) return;
+    FilesEnter();
+    FlushRecording();
+    FilesLeave();
+}
+
 // Above 0 while a key is handled.
 static int InKey = 0;
 static const char KeyMark[] = "key";
@@ -99,6 +127,7 @@ void RecordReceived(const void *bytes, int32_t count)
     FilesEnter();
     CaptureDataNoted(CaptureInbound, bytes, count, InKey > 0 ? KeyMark : nullptr);
     CheckWrite();
+    Recorded();
     FilesLeave();
 }
 
@@ -108,6 +137,7 @@ void RecordSent(const void *bytes, int32_t count)
     FilesEnter();
     CaptureDataNoted(CaptureOutbound, bytes, count, InKey > 0 ? KeyMark : nullptr);
     CheckWrite();
+    Recorded();
     FilesLeave();
 }
 
@@ -117,6 +147,7 @@ void RecordEvent(const char *text)
     FilesEnter();
     CaptureEvent(text);
     CheckWrite();
+    Recorded();
     FilesLeave();
 }
 
@@ -194,6 +225,15 @@ int32_t ReadPort(CommPortHandle port, void *buffer, int32_t count)
 {
     int32_t n = ReadCommPort(port, buffer, count);
     if (n > 0) RecordReceived(buffer, n);
+    else RecordingQuiet();
+    return n;
+}
+
+int32_t ReadPortWait(CommPortHandle port, void *buffer, int32_t count, uint32_t waitMs)
+{
+    int32_t n = ReadCommPortWait(port, buffer, count, waitMs);
+    if (n > 0) RecordReceived(buffer, n);
+    else RecordingQuiet();
     return n;
 }
 

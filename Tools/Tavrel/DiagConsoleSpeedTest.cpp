@@ -10,6 +10,7 @@
 #include "terminal/Console.h"
 
 constexpr uint32_t SecondMs = 1000;
+constexpr uint32_t IdleWaitMs = 50;
 
 static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
 
@@ -36,10 +37,13 @@ void SpeedTest()
     while (!stopped && !ConsoleKeyAvailable()) {
         int32_t total = 0;
         uint32_t t0 = PlatTickCount();
-        // The line is polled without a pause: a sleep would only let the
-        // driver's queue fill up.
-        while (PlatTickCount() - t0 < SecondMs && !ConsoleKeyAvailable()) {
-            int32_t n = ReadPort(PortHandle, RecvBuff, CommTestBufferSize);
+        // The port is waited on, never longer than the rest of the second
+        // or the idle wait (the keys are looked at that often): what
+        // arrives is taken at once, and a quiet line costs nothing.
+        uint32_t elapsed;
+        while ((elapsed = PlatTickCount() - t0) < SecondMs && !ConsoleKeyAvailable()) {
+            uint32_t wait = SecondMs - elapsed < IdleWaitMs ? SecondMs - elapsed : IdleWaitMs;
+            int32_t n = ReadPortWait(PortHandle, RecvBuff, CommTestBufferSize, wait);
             if (n < 0) {
                 ReportCommError("<<< failed to read data from comm port >>> ");
                 stopped = true;

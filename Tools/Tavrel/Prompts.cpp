@@ -28,6 +28,8 @@ static const char *const HelpLines[] = {
     "-X<file>     Run the Lua script file without a window; the exit status is its result",
     "-d<n>        Time limit of a script in seconds, default is 300",
     "-u           Let a script use the whole io and os libraries",
+    "-a           Modbus monitor analyses: decodes, pairs and times frames, counts per slave",
+    "-n<n>        Modbus monitor: no reply after n ms, default is 1000",
     "",
     "port: 1, 2, 3, ...",
     nullptr,  // the platform's line about device paths, when it has one

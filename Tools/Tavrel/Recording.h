@@ -15,6 +15,10 @@ extern uint8_t RecordSession;
 // line; the session goes on without it.
 void OpenRecording(DynamicString logFileName);
 void FlushRecording();
+// The line is quiet: what the recording holds goes to disk. (Besides, a
+// record written 0.2 s or more after the oldest one waiting writes them
+// all out: steady traffic reaches the disk too.)
+void RecordingQuiet();
 void CloseRecording();
 
 void RecordReceived(const void *bytes, int32_t count);
@@ -43,3 +47,5 @@ void RecordCopyKey();
 // with what they moved recorded.
 int32_t ReadPort(CommPortHandle port, void *buffer, int32_t count);
 int32_t WritePort(CommPortHandle port, const void *buffer, int32_t count);
+// ReadCommPortWait, recorded the same way.
+int32_t ReadPortWait(CommPortHandle port, void *buffer, int32_t count, uint32_t waitMs);

@@ -2,6 +2,7 @@
 // program: the command line, the remembered window geometry, the
 // environment, title, colours and banner, the port, the log file, the
 // receive loop.
+#include "Tools/Tavrel/CommTests.h"
 #include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/Keys.h"
 #include "Tools/Tavrel/LogFile.h"
@@ -164,6 +165,10 @@ static void TakeOption(uint8_t letter, DynamicString value)
     case 'T':
         StringAssign(&Title, value);
         break;
+    case 'N':
+        ModbusNoReplyMs = static_cast<uint32_t>(DecimalValue(value));
+        if (ModbusNoReplyMs == 0) BadArguments();
+        break;
     case 'C':
     case 'K': {
         SIO source = SioStringSource(&value);
@@ -186,18 +191,19 @@ static void TakeOption(uint8_t letter, DynamicString value)
 static bool TakesValue(uint8_t letter)
 {
     return letter == 'B' || letter == 'P' || letter == 'S' || letter == 'T' || letter == 'C' || letter == 'K' ||
-           letter == 'X' || letter == 'D';
+           letter == 'X' || letter == 'D' || letter == 'N';
 }
 
 // Option letters that take no value: the letters after one are options too
 // ("-rb9600").
-static bool IsFlag(uint8_t letter) { return letter == 'L' || letter == 'R' || letter == 'U'; }
+static bool IsFlag(uint8_t letter) { return letter == 'L' || letter == 'R' || letter == 'U' || letter == 'A'; }
 
 static void TakeFlag(uint8_t letter)
 {
     if (letter == 'L') ListRequested = true;
     if (letter == 'R') RecordSession = 1;
     if (letter == 'U') ScriptUnrestricted = 1;
+    if (letter == 'A') ModbusAnalyse = 1;
 }
 
 // The list option as Linux users write it.

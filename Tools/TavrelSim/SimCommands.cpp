@@ -274,6 +274,17 @@ static void RunModbus(const CommandArgs *args, uint32_t now)
     ModbusStart(cycles, gap, Mode.startAt);
 }
 
+static void RunModbusLine(const CommandArgs *args, uint32_t now)
+{
+    uint32_t cycles = static_cast<uint32_t>(Number(args, 0, args->persistent ? 0 : 3, 0, 1000000));
+    uint32_t turnaround = static_cast<uint32_t>(Number(args, 1, 5, 0, 1000));
+    char what[160];
+    snprintf(what, sizeof what, "Modbus line (%s slaves answering after %u ms)",
+             cycles ? (std::to_string(cycles) + " cycles,").c_str() : "", turnaround);
+    StartPeer(ModeModbus, args, now, what, "Ctrl+B (tavrel -a)");
+    ModbusLineStart(cycles, turnaround, Mode.startAt);
+}
+
 static void RunStop(const CommandArgs *, uint32_t)
 {
     if (Mode.mode == ModeNormal) Say("Nothing to stop.");
@@ -310,6 +321,7 @@ const SimCommand SimCommands[] = {
     {"echotest", "[SIZE] [MS] [N]", "echo-test client for Tavrel's echo server (Ctrl+R)", RunEchoTest},
     {"send", "[RATE] [SECONDS]", "steady sender for Tavrel's speed test (Ctrl+W)", RunSend},
     {"modbus", "[CYCLES] [MS]", "modbus frames for Tavrel's modbus monitor (Ctrl+B)", RunModbus},
+    {"modbusline", "[CYCLES] [MS]", "a modbus master and slaves answering after MS ms, for tavrel -a", RunModbusLine},
     {"stop", "", "end the echo, echotest, send or modbus peer", RunStop},
     {nullptr, nullptr, nullptr, nullptr},
 };

@@ -10,7 +10,7 @@
 
 ModbusRecord Modbus;
 
-std::string ModbusFrame(const std::string &body)
+std::string WithModbusCrc(const std::string &body)
 {
     uint16_t crc = 0;
     CRC16Take(&crc);
@@ -35,18 +35,54 @@ std::vector<ModbusItem> ModbusCycle(uint16_t value)
 {
     std::vector<ModbusItem> items;
     std::string readRequest = Bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
-    items.push_back({ModbusFrame(readRequest), "read request"});
-    items.push_back({ModbusFrame(Bytes({0x01, 0x03, 0x02, value >> 8, value & 0xFF})), "read reply"});
+    items.push_back({WithModbusCrc(readRequest), "read request", 0});
+    items.push_back({WithModbusCrc(Bytes({0x01, 0x03, 0x02, value >> 8, value & 0xFF})), "read reply", 0});
     std::string write = Bytes({0x01, 0x06, 0x00, 0x01, 0x00, 0x03});
-    items.push_back({ModbusFrame(write), "write request"});
-    items.push_back({ModbusFrame(write), "write reply"});
-    items.push_back({Bytes({0xF1, 0x05}) + ModbusFrame(Bytes({0x01, 0x03, 0x00, 0x02, 0x00, 0x02})),
-                     "frame starting with F1"});
-    std::string corrupted = ModbusFrame(readRequest);
+    items.push_back({WithModbusCrc(write), "write request", 0});
+    items.push_back({WithModbusCrc(write), "write reply", 0});
+    items.push_back({Bytes({0xF1, 0x05}) + WithModbusCrc(Bytes({0x01, 0x03, 0x00, 0x02, 0x00, 0x02})),
+                     "frame starting with F1", 0});
+    std::string corrupted = WithModbusCrc(readRequest);
     corrupted[3] = static_cast<char>(corrupted[3] ^ 0x08);
-    items.push_back({corrupted, "corrupted request (CRC error)"});
-    items.push_back({Bytes({0x55}), "stray byte (CRC error)"});
+    items.push_back({corrupted, "corrupted request (CRC error)", 0});
+    items.push_back({Bytes({0x55}), "stray byte (CRC error)", 0});
     return items;
+}
+
+// The master's pause between a transaction and the next request.
+constexpr uint32_t PollMs = 100;
+// After the request nobody answers: longer than the monitor's default
+// no-reply limit.
+constexpr uint32_t SilenceMs = 1100;
+
+std::vector<ModbusItem> ModbusLineCycle(uint16_t value, uint32_t turnaroundMs)
+{
+    std::vector<ModbusItem> items;
+    items.push_back({WithModbusCrc(Bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x02})), "slave 1 read request", turnaroundMs});
+    items.push_back({WithModbusCrc(Bytes({0x01, 0x03, 0x04, value >> 8, value & 0xFF, 0x00, 0x00})), "slave 1 reply",
+                     PollMs});
+    std::string write = Bytes({0x02, 0x06, 0x00, 0x10, 0x01, 0xF4});
+    items.push_back({WithModbusCrc(write), "slave 2 write request", 2 * turnaroundMs});
+    items.push_back({WithModbusCrc(write), "slave 2 reply", PollMs});
+    items.push_back({WithModbusCrc(Bytes({0x01, 0x03, 0x01, 0x00, 0x00, 0x01})), "slave 1 request of an address it has not",
+                     turnaroundMs});
+    items.push_back({WithModbusCrc(Bytes({0x01, 0x83, 0x02})), "slave 1 exception 02", PollMs});
+    // Sent with no pause: the two frames leave no gap of 3.5 characters.
+    items.push_back({WithModbusCrc(Bytes({0x01, 0x01, 0x00, 0x00, 0x00, 0x08})) + WithModbusCrc(Bytes({0x01, 0x01, 0x01, 0x55})),
+                     "slave 1 coils request and reply without a gap", PollMs});
+    std::string damaged = WithModbusCrc(Bytes({0x01, 0x03, 0x04, value >> 8, value & 0xFF, 0x00, 0x01}));
+    damaged[4] = static_cast<char>(damaged[4] ^ 0x10);
+    items.push_back({WithModbusCrc(Bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x02})), "slave 1 read request", turnaroundMs});
+    items.push_back({damaged, "slave 1 reply damaged on the line (CRC error)", PollMs});
+    items.push_back({WithModbusCrc(Bytes({0x03, 0x04, 0x00, 0x00, 0x00, 0x01})), "slave 3 request (no reply)", SilenceMs});
+    return items;
+}
+
+void ModbusLineStart(uint32_t cycles, uint32_t turnaroundMs, uint32_t now)
+{
+    ModbusStart(cycles, 5, now);
+    Modbus.line = true;
+    Modbus.turnaroundMs = turnaroundMs;
 }
 
 void ModbusStart(uint32_t cycles, uint32_t gapMs, uint32_t now)
@@ -69,12 +105,13 @@ void ModbusTick(uint32_t now)
             return;
         }
         int32_t net = ScaleNet() / 10;
-        Modbus.frames = ModbusCycle(static_cast<uint16_t>(net < 0 ? 0 : net));
+        uint16_t value = static_cast<uint16_t>(net < 0 ? 0 : net);
+        Modbus.frames = Modbus.line ? ModbusLineCycle(value, Modbus.turnaroundMs) : ModbusCycle(value);
         Modbus.index = 0;
         ++Modbus.cycle;
     }
     const ModbusItem &item = Modbus.frames[Modbus.index++];
     LinkWrite(item.bytes.data(), static_cast<int>(item.bytes.size()));
     SimReport("modbus: [%s] %s", HexBytes(item.bytes).c_str(), item.label);
-    Modbus.nextAt = now + Modbus.gapMs;
+    Modbus.nextAt = now + (Modbus.line ? item.afterMs : Modbus.gapMs);
 }

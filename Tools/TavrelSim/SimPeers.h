@@ -75,17 +75,29 @@ void SenderTick(uint32_t now);
 
 // ---- modbus source
 // The frame with its CRC-16/MODBUS, low-order byte first.
-std::string ModbusFrame(const std::string &body);
+std::string WithModbusCrc(const std::string &body);
 struct ModbusItem {
     std::string bytes;
     const char *label;
+    uint32_t afterMs;  // the modbus line: the pause before the next item
 };
 // One cycle: read request and reply with the value, write request and
 // reply, a frame that starts with F1 (its CRC covers the bytes after the
 // first two), a request with a corrupted byte, a stray byte.
 std::vector<ModbusItem> ModbusCycle(uint16_t value);
 
+// One cycle of a modbus line, a master polling three slaves that answer
+// after `turnaroundMs`: slave 1 reads registers and answers, slave 2 writes
+// and answers after twice the turnaround, slave 1 gets an address it does
+// not have and answers with exception 02, slave 3 never answers, slave 1's
+// answer comes right after its request (too short a gap), and one answer
+// is damaged on the line (a CRC error). The last pause outlasts the
+// monitor's no-reply limit.
+std::vector<ModbusItem> ModbusLineCycle(uint16_t value, uint32_t turnaroundMs);
+
 struct ModbusRecord {
+    bool line;             // a modbus line rather than the frame source
+    uint32_t turnaroundMs; // the line's slaves
     uint32_t cycles;       // 0 for no end
     uint32_t gapMs;        // between frames
     uint32_t cycle;
@@ -96,6 +108,7 @@ struct ModbusRecord {
 extern ModbusRecord Modbus;
 
 void ModbusStart(uint32_t cycles, uint32_t gapMs, uint32_t now);
+void ModbusLineStart(uint32_t cycles, uint32_t turnaroundMs, uint32_t now);
 void ModbusTick(uint32_t now);
 
 // Hexadecimal pairs separated by spaces, for reports (at most `max` bytes,

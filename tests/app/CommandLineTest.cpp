@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Tavrel/CommTests.h"
 #include "Tools/Tavrel/Prompts.h"
 #include "Tools/Tavrel/Recording.h"
 #include "Tools/Tavrel/Settings.h"
@@ -127,6 +128,38 @@ TEST(RecordOption, IsASwitchInEveryForm)
     RecordSession = 0;
 }
 
+// -A switches the modbus monitor's analysis on; -N gives its no-reply limit
+// in milliseconds.
+TEST(ModbusOptions, AnalysisAndItsNoReplyLimit)
+{
+    struct ModbusCase {
+        std::vector<std::string> args;
+        int analyse;
+        uint32_t noReplyMs;
+        int baud;
+    };
+    const ModbusCase cases[] = {
+        {{"3"}, 0, 1000, 115200},
+        {{"-a", "3"}, 1, 1000, 115200},
+        {{"/A", "3"}, 1, 1000, 115200},
+        {{"-ab9600", "3"}, 1, 1000, 9600},
+        {{"-an250", "3"}, 1, 250, 115200},
+        {{"-n", "40", "3"}, 0, 40, 115200},
+        {{"+N5000", "-a", "3"}, 1, 5000, 115200},
+    };
+    for (const ModbusCase &c : cases) {
+        ModbusAnalyse = 0;
+        ModbusNoReplyMs = 1000;
+        Parse(c.args);
+        EXPECT_EQ(ModbusAnalyse, c.analyse) << c.args[0];
+        EXPECT_EQ(ModbusNoReplyMs, c.noReplyMs) << c.args[0];
+        EXPECT_EQ(BaudRate, c.baud) << c.args[0];
+        EXPECT_EQ(PortNumber, 3) << c.args[0];
+    }
+    ModbusAnalyse = 0;
+    ModbusNoReplyMs = 1000;
+}
+
 void ConsoleToStderr(uint8_t ch) { PlatWriteStderr(&ch, 1); }
 
 // In a child process: the console goes to standard error and a key is
@@ -155,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,
                                            std::vector<std::string>{"-p", "2", "3"},
                                            std::vector<std::string>{"3", "-b"},
                                            std::vector<std::string>{"-q", "3"},  // -x is the script option
-                                           std::vector<std::string>{"-9", "3"}));
+                                           std::vector<std::string>{"-9", "3"},
+                                           std::vector<std::string>{"-n0", "3"}));
 
 // The list option is found before the window exists, by the same rules as
 // the other options: a letter L, or --list; an L that is the value of
@@ -209,7 +243,9 @@ TEST(HelpText, LinesArePaddedAndCompleteInOrder)
     EXPECT_NE(seen.find("\r\nport: 1, 2, 3, ...\r\n"), std::string::npos);
     EXPECT_NE(seen.find("\r\n-k<n>        set background colour, default is 00000000\r\n"
                         "-l           List the serial ports (also --list)\r\n"
-                        "-r           Record the session in a capture file (.pcapng) beside the log\r\n"),
+                        "-r           Record the session in a capture file (.pcapng) beside the log\r\n"
+                        "-a           Modbus monitor analyses: decodes, pairs and times frames, counts per slave\r\n"
+                        "-n<n>        Modbus monitor: no reply after n ms, default is 1000\r\n"),
               std::string::npos);
     EXPECT_NE(seen.find("\r\nCtrl+W       Test comm port speed\r\nCtrl+B       Monitor the comm port for modbus "
                         "frames\r\n\r\nDelete       Clear (cut) the screen\r\n"),

@@ -13,6 +13,7 @@
 #include "Tools/Tavrel/SaveFiles.h"
 #include "app/AppSupport.h"
 #include "libGeneric/Capture.h"
+#include "platform/Platform.h"
 #include "terminal/Term.h"
 #include "terminal/TermWindowLogic.h"
 
@@ -105,6 +106,32 @@ TEST_F(Recording, EveryKeyCommandIsRecordedWithWhatItDid)
                       "key command Ctrl+C copy;"
                       "session ended;");
     EXPECT_FALSE(OutputPaused);
+}
+
+// Another program may read the recording while it is written (tavrelview
+// -f): what was recorded is on disk within a quarter of a second, when the
+// line goes quiet and under steady traffic alike.
+TEST_F(Recording, WhatWasRecordedIsOnDiskSoon)
+{
+    fs::create_directories("Tavrel");
+    RecordSession = 1;
+    OpenRecording(StringConstant("Tavrel/COM3 2026-12-13 000.log"));
+    TakeConsole();
+    const std::string path = InData("COM3 2026-12-13 000.pcapng");
+    std::string events;
+    RecordReceived("a", 1);
+    EXPECT_EQ(Received(path, &events), "") << "a packet alone waits for more";
+    // Steady traffic: the next packets after 0.2 s take the waiting ones
+    // along.
+    for (int i = 0; i < 6; ++i) {
+        PlatSleepMs(50);
+        RecordReceived("b", 1);
+    }
+    EXPECT_EQ(Received(path, &events).substr(0, 5), "abbbb");
+    // A quiet line: what waits goes out at once.
+    RecordReceived("c", 1);
+    RecordingQuiet();
+    EXPECT_EQ(Received(path, &events), "abbbbbbc");
 }
 
 TEST_F(Recording, WithoutTheOptionNothingIsRecorded)

@@ -16,6 +16,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from modbus_rtu import modbus_crc  # noqa: E402
 
 PACKET_PROMPT = 'Enter test packet size (1-1000): '
 DELAY_PROMPT = 'Enter delay between test packets (1ms-1000ms): '
@@ -26,15 +28,6 @@ def echo_packet(test, size):
     """Header and data of test number `test` of an echo test."""
     length = test % size + 1
     return bytes([length >> 8, length & 0xFF]) + bytes((test + i) & 0xFF for i in range(length))
-
-
-def modbus_crc(data):
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return bytes([crc & 0xFF, crc >> 8])
 
 
 def hex_pairs(data):

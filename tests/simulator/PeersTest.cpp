@@ -3,6 +3,8 @@
 // modbus frames with their CRCs.
 #include <gtest/gtest.h>
 
+#include "libGeneric/Modbus.h"
+
 #include "SimModes.h"
 #include "SimPeers.h"
 #include "SimScale.h"
@@ -164,7 +166,7 @@ TEST_F(Peers, SenderFromTheMenuEndsAfterItsSeconds)
 
 TEST_F(Peers, ModbusFramesCarryTheirCrcLowByteFirst)
 {
-    EXPECT_EQ(ModbusFrame(TestBytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01})),
+    EXPECT_EQ(WithModbusCrc(TestBytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01})),
               TestBytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
     std::vector<ModbusItem> cycle = ModbusCycle(1234);
     ASSERT_EQ(cycle.size(), 7u);
@@ -201,6 +203,61 @@ TEST_F(Peers, ModbusSourceSendsOneFramePerGapThenEnds)
     ASSERT_EQ(frames.size(), cycle.size());
     for (size_t i = 0; i < cycle.size(); ++i) EXPECT_EQ(frames[i], cycle[i].bytes) << cycle[i].label;
     EXPECT_EQ(Mode.mode, ModeNormal);
+}
+
+// The modbus line as Tavrel's analysis sees it: each slave's requests,
+// answers, exception, no reply and CRC error, and the gap too short.
+void CountFrame(const ModbusFrame *frame, void *context)
+{
+    ModbusAnalyseFrame(static_cast<ModbusAnalyser *>(context), frame);
+}
+
+void KeepLine(const char *line, void *context) { static_cast<std::vector<std::string> *>(context)->push_back(line); }
+
+TEST_F(Peers, ModbusLinePlaysMasterAndSlaves)
+{
+    ModbusLineStart(2, 20, 0);
+    ModeEnter(ModeModbus, false, 0, 0);
+    static ModbusFramer framer;
+    static ModbusAnalyser analyser;
+    std::vector<std::string> lines;
+    ModbusFramerStart(&framer, 115200);
+    ModbusAnalyserStart(&analyser, 115200, 1000, KeepLine, &lines);
+    uint32_t t = 0;
+    for (; t <= 10000 && Mode.mode == ModeModbus; ++t) {
+        ModbusTick(t);
+        std::string sent = Take();
+        uint32_t micros = t * 1000;
+        ModbusFramerQuiet(&framer, micros, CountFrame, &analyser);
+        ModbusAnalyseTime(&analyser, micros);
+        if (!sent.empty())
+            ModbusFramerPush(&framer, reinterpret_cast<const uint8_t *>(sent.data()), static_cast<int32_t>(sent.size()),
+                             micros, CountFrame, &analyser);
+    }
+    EXPECT_EQ(Mode.mode, ModeNormal) << "two cycles end the line";
+    ModbusFramerFlush(&framer, CountFrame, &analyser);
+    ModbusAnalyseTime(&analyser, t * 1000 + 2000000);
+    ASSERT_EQ(analyser.RowCount, 3);
+    const struct {
+        uint8_t slave;
+        uint32_t requests, answers, noReplies, crcErrors, exceptions02;
+    } rows[] = {{1, 8, 6, 2, 2, 2}, {2, 2, 2, 0, 0, 0}, {3, 2, 0, 2, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const ModbusSlaveRow &row = analyser.Rows[i];
+        EXPECT_EQ(row.Slave, rows[i].slave);
+        EXPECT_EQ(row.Requests, rows[i].requests) << int(row.Slave);
+        EXPECT_EQ(row.Answers, rows[i].answers) << int(row.Slave);
+        EXPECT_EQ(row.NoReplies, rows[i].noReplies) << int(row.Slave);
+        EXPECT_EQ(row.CrcErrors, rows[i].crcErrors) << int(row.Slave);
+        EXPECT_EQ(row.Exceptions[2], rows[i].exceptions02) << int(row.Slave);
+    }
+    // Slave 1 answers after the turnaround, slave 2 after twice it (an
+    // answer starts its length in characters before it is read whole).
+    EXPECT_EQ(analyser.Rows[0].Times[0], 20000u - 9 * ModbusCharUs(115200));
+    EXPECT_EQ(analyser.Rows[1].Times[0], 40000u - 8 * ModbusCharUs(115200));
+    int marks = 0;
+    for (const std::string &line : lines) marks += line.rfind("-- gap before this frame", 0) == 0;
+    EXPECT_EQ(marks, 2) << "the coils answer right after its request, once a cycle";
 }
 
 }  // namespace
