@@ -17,6 +17,8 @@
 #include "platform/Platform.h"
 #include "terminal/Term.h"
 
+#include <cstring>
+
 uint8_t ReceiveBuffer[ReceiveBufferSize];
 int32_t ReceivePos = 0;
 int32_t ReceiveCount = 0;
@@ -90,9 +92,20 @@ static void WaitForPort()
     Put("<<< Waiting for comm port to be ready >>>");
     RecordEvent("port lost: waiting for it to be ready");
     FlushFilesOwned();
+    // A port that can say why it will not open (a network port: refused,
+    // no such host, timed out) says it, once each time the reason changes.
+    char told[640] = "";
     for (;;) {
         PortHandle = OpenPort();
         if (PortHandle != InvalidCommPort) break;
+        char reason[640];
+        if (CommPortWaitProblem(static_cast<uint16_t>(PortNumber), reason, sizeof reason) &&
+            std::strcmp(reason, told) != 0) {
+            std::strcpy(told, reason);
+            Put("\r\n");
+            Put(reason);
+            Put("\r\n");
+        }
         Put(".");
         PlatSleepMs(500);
     }
