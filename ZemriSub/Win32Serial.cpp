@@ -180,11 +180,11 @@ uint8_t IsCtsOn(CommPortHandle port)
 
 bool CommPortOpenProblem(uint16_t port, int code, char *line, size_t size)
 {
-    if (NetCommBound(port)) return NetCommOpenProblem(port, line, size);
+    if (NetCommBound(port)) return NetCommOpenProblem(port, false, line, size);
     return PlatPortOpenProblem(port, code, line, size);
 }
 
 bool CommPortWaitProblem(uint16_t port, char *line, size_t size)
 {
-    return NetCommBound(port) && NetCommOpenProblem(port, line, size);
+    return NetCommBound(port) && NetCommOpenProblem(port, true, line, size);
 }

@@ -67,6 +67,6 @@ uint16_t BindNetCommPort(const char *name);
 // network port refused, no such host, timed out. False otherwise.
 bool CommPortOpenProblem(uint16_t port, int code, char *line, size_t size);
 // While a lost port is waited for: the reason it cannot be opened again,
-// for ports that can tell one (a network port); false for a COM port,
-// whose wait shows dots alone.
+// for ports that can tell one (a network port), when it is not the reason
+// told last; false for a COM port, whose wait shows dots alone.
 bool CommPortWaitProblem(uint16_t port, char *line, size_t size);

@@ -13,7 +13,6 @@
 #include "ZemriSub/TelnetCodec.h"
 #include "platform/NetSocket.h"
 #include "platform/Platform.h"
-#include "platform/Process.h"
 #include "platform/Serial.h"
 
 // A connection attempt gives up after this long (the wait for a lost port
@@ -31,8 +30,8 @@ constexpr int MaxBound = 4;
 
 struct NetBinding {
     NetPortAddress address;
-    PlatNetFailure lastFailure;
-    int lastError;
+    PlatNetFailure lastFailure;  // of the last connection attempt
+    PlatNetFailure told;         // the reason last told, until a connection is made
 };
 static NetBinding Bindings[MaxBound];
 static int BoundCount = 0;
@@ -77,7 +76,7 @@ uint16_t BindNetCommPort(const char *name)
         if (std::memcmp(&Bindings[i].address, &address, sizeof address) == 0)
             return static_cast<uint16_t>(FirstBoundNumber - i);
     if (BoundCount == MaxBound) return 0;
-    Bindings[BoundCount] = NetBinding{address, PlatNetFailureNone, 0};
+    Bindings[BoundCount] = NetBinding{address, PlatNetFailureNone, PlatNetFailureNone};
     return static_cast<uint16_t>(FirstBoundNumber - BoundCount++);
 }
 
@@ -175,10 +174,8 @@ CommPortHandle NetCommOpen(uint16_t port, uint32_t baudRate, uint8_t stopBits, u
     PlatNetFailure failure = PlatNetFailureNone;
     intptr_t socket = PlatNetConnect(binding->address.host, binding->address.port, ConnectTimeoutMs, &failure);
     binding->lastFailure = failure;
-    if (socket < 0) {
-        binding->lastError = PlatLastError();
-        return InvalidCommPort;
-    }
+    if (socket < 0) return InvalidCommPort;
+    binding->told = PlatNetFailureNone;
     connection->socket = socket;
     connection->binding = binding;
     connection->readTimeout = static_cast<uint16_t>(readTimeout);
@@ -327,10 +324,10 @@ bool NetCommCtsOn(CommPortHandle handle)
     return connection && Telnet(connection) && (connection->telnet.modemState & 0x10) != 0;
 }
 
-bool NetCommOpenProblem(uint16_t port, char *line, size_t size)
+bool NetCommOpenProblem(uint16_t port, bool again, char *line, size_t size)
 {
     NetBinding *binding = BindingOf(port);
-    if (!binding) return false;
+    if (!binding || (again && binding->lastFailure == binding->told)) return false;
     const char *reason = nullptr;
     switch (binding->lastFailure) {
     case PlatNetFailureRefused: reason = "connection refused"; break;
@@ -341,5 +338,6 @@ bool NetCommOpenProblem(uint16_t port, char *line, size_t size)
     char name[NetHostLimit + 32];
     NetPortDisplayName(&binding->address, name, sizeof name);
     std::snprintf(line, size, "Cannot open %s: %s", name, reason);
+    binding->told = binding->lastFailure;
     return true;
 }

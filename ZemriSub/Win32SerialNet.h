@@ -33,5 +33,5 @@ bool NetCommCtsOn(CommPortHandle handle);
 
 // Why the last connection to bound port `port` failed, as one line; false
 // when `port` is not bound or the last try did not fail for a reason the
-// user can act on.
-bool NetCommOpenProblem(uint16_t port, char *line, size_t size);
+// user can act on, and with `again` also when that reason was the last told.
+bool NetCommOpenProblem(uint16_t port, bool again, char *line, size_t size);

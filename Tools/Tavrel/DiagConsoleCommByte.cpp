@@ -17,8 +17,6 @@
 #include "platform/Platform.h"
 #include "terminal/Term.h"
 
-#include <cstring>
-
 uint8_t ReceiveBuffer[ReceiveBufferSize];
 int32_t ReceivePos = 0;
 int32_t ReceiveCount = 0;
@@ -94,14 +92,11 @@ static void WaitForPort()
     FlushFilesOwned();
     // A port that can say why it will not open (a network port: refused,
     // no such host, timed out) says it, once each time the reason changes.
-    char told[640] = "";
     for (;;) {
         PortHandle = OpenPort();
         if (PortHandle != InvalidCommPort) break;
         char reason[640];
-        if (CommPortWaitProblem(static_cast<uint16_t>(PortNumber), reason, sizeof reason) &&
-            std::strcmp(reason, told) != 0) {
-            std::strcpy(told, reason);
+        if (CommPortWaitProblem(static_cast<uint16_t>(PortNumber), reason, sizeof reason)) {
             Put("\r\n");
             Put(reason);
             Put("\r\n");
