@@ -30,9 +30,9 @@ WAITING = '<<< Waiting for comm port to be ready >>>'
 READY = '<<< Comm port ready >>>'
 IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
 
-# TCP ports of this test file: 42000..42999, apart for each display (each
-# build's run of the file has its own).
-PORT_BASE = 42000 + (e2e.DISPLAY_NUMBER * 8) % 1000
+# TCP ports of this test file: 42000..42907, apart for each display (each
+# build's run of the file has its own); the serial tests take 42950 and up.
+PORT_BASE = 42000 + (e2e.DISPLAY_NUMBER * 8) % 900
 
 
 class Ser2net:

@@ -19,9 +19,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// TCP ports of these tests.
+// TCP ports of these tests; the refused connection's port is one of its
+// own, which no other case takes while it is closed.
 constexpr uint16_t FirstTestPort = 42950;
-constexpr uint16_t LastTestPort = 42999;
+constexpr uint16_t LastTestPort = 42989;
+constexpr uint16_t FirstRefusedPort = 42990;
+constexpr uint16_t LastRefusedPort = 42999;
 
 // Collects what the server receives until `count` bytes or `waitMs`.
 Bytes ServerReads(intptr_t server, size_t count, uint32_t waitMs)
@@ -154,11 +157,13 @@ TEST_F(SerialNet, RawPortCarriesTheBytesAsTheyAre)
     EXPECT_EQ(ReadCommPortWait(port, buffer, sizeof buffer, 100), 0);
 }
 
-TEST_F(SerialNet, RefusedConnectionSaysWhyOnceWhileWaiting)
+TEST(SerialNetRefused, SaysWhyOnceWhileWaiting)
 {
-    std::string name = Name("tcp");
+    uint16_t tcpPort = 0;
+    intptr_t listener = PlatTestNetListen(FirstRefusedPort, LastRefusedPort, &tcpPort);
+    ASSERT_GE(listener, 0);
     PlatNetClose(listener);  // nobody listens there now
-    listener = -1;
+    std::string name = "tcp://127.0.0.1:" + std::to_string(tcpPort);
     uint16_t number = BindNetCommPort(name.c_str());
     ASSERT_NE(number, 0);
     EXPECT_EQ(BindNetCommPort(name.c_str()), number) << "the same name, the same number";
