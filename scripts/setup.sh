@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   nsis lintian man-db dpkg-dev
   tshark
+  ser2net
 )
 
 missing=()
