@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SerialSupport.h"
 #include "ZemriSub/TelnetCodec.h"
 #include "ZemriSub/Win32.h"
 #include "platform/NetSocket.h"
@@ -59,13 +60,7 @@ Bytes PortReads(CommPortHandle port, size_t count, uint32_t waitMs)
     return got;
 }
 
-Bytes Answer(uint8_t code, Bytes value)
-{
-    Bytes bytes = {TelnetIac, TelnetSb, TelnetOptionComPort, static_cast<uint8_t>(code + ComPortServerOffset)};
-    bytes.insert(bytes.end(), value.begin(), value.end());
-    bytes.insert(bytes.end(), {TelnetIac, TelnetSe});
-    return bytes;
-}
+Bytes Answer(uint8_t code, Bytes value) { return ComPortAnswer(code, value); }
 
 class SerialNet : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "SerialSupport.h"
 #include "ZemriSub/TelnetCodec.h"
 
 namespace {
@@ -57,14 +58,7 @@ struct Session {
 
 Bytes Command(uint8_t verb, uint8_t option) { return {TelnetIac, verb, option}; }
 
-Bytes Answer(uint8_t code, Bytes value)
-{
-    Bytes bytes = {TelnetIac, TelnetSb, TelnetOptionComPort, static_cast<uint8_t>(code + ComPortServerOffset)};
-    bytes.insert(bytes.end(), value.begin(), value.end());
-    bytes.push_back(TelnetIac);
-    bytes.push_back(TelnetSe);
-    return bytes;
-}
+Bytes Answer(uint8_t code, Bytes value) { return ComPortAnswer(code, value); }
 
 Bytes Join(std::initializer_list<Bytes> parts)
 {
