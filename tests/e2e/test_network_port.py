@@ -23,6 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
 from test_commtests import DELAY_PROMPT, PACKET_PROMPT, EchoPeer  # noqa: E402
+from test_recording import tshark_packets  # noqa: E402
 from test_transfers import ESC, binary, bitmap, csv, fill, payload, screenshot, state_get_reply  # noqa: E402
 
 SER2NET = shutil.which('ser2net') or '/usr/sbin/ser2net'
@@ -115,7 +116,7 @@ class NetworkPort(ServedPortCase):
 
     def session(self, rfc2217):
         line, server, name = self.served(rfc2217)
-        run = self.start(args=['-b', '9600', '-s1', name], port=line, lock=True)
+        run = self.start(args=['-b', '9600', '-s1', '-r', name], port=line, lock=True)
         file_name = '127.0.0.1_%d' % server.port
         screen = run.wait_screen('Log file')
         self.assertIn('Tavrel 6.11r02 %s 9600' % file_name, screen)
@@ -134,13 +135,16 @@ class NetworkPort(ServedPortCase):
         return run, line, server, name
 
     def transfers(self, run, line):
+        """Sends a save file, a screenshot, a binary and a CSV file and state
+        data, and checks them; returns the stream."""
         card = fill(40, 20)
         every = bytes(range(256)) * 4
-        line.send(b'#LOGON run1 x\rsaved line\r#LOGOFF\r' +
+        stream = (b'#LOGON run1 x\rsaved line\r#LOGOFF\r' +
                   screenshot(payload(40, 20, card)) +
                   binary(b'every.bin', every, block=255) + b'a\r\n' +
                   csv(b'table', b'1;2\r3;\xff\r') + b'b\r\n' +
                   ESC + b'$"net state"P' + ESC + b'$G' + b'done\r\n')
+        line.send(stream)
         line.expect(state_get_reply(b'net state'))
         screen = run.wait_screen('done', timeout=30)
         self.assertIn(' - complete', screen)
@@ -152,6 +156,15 @@ class NetworkPort(ServedPortCase):
         self.assertEqual(run.log(), b'#LOGON run1 x\rsaved line\r#LOGOFF\r' + ESC + b'\n>\r\n' + ESC + b'a\r\n' +
                          ESC + b'b\r\n' + ESC + ESC + b'done\r\n')
         self.assertNotIn('\ufffd', screen)
+        return stream
+
+    def check_recording(self, run, received):
+        """The recording's received packets (but the comm-port tools') hold
+        exactly what the line sent: no Telnet command among them."""
+        packets = tshark_packets(run.data_path(run.log_name()[:-4] + '.pcapng'))
+        self.assertEqual(b''.join(data for direction, data, comment in packets
+                                  if direction == 1 and comment != 'key'), received)
+        self.assertIn('port lost: waiting for it to be ready', [comment for _, _, comment in packets])
 
     def echo_test(self, run, line):
         peer = EchoPeer(line, 300, signal_after=12)
@@ -179,7 +192,7 @@ class NetworkPort(ServedPortCase):
 
     def test_rfc2217_session_and_server_restart(self):
         run, line, server, name = self.session(rfc2217=True)
-        self.transfers(run, line)
+        stream = self.transfers(run, line)
         self.echo_test(run, line)
         # ser2net stopped: the wait for the port says why, then started
         # again: the session goes on.
@@ -197,6 +210,7 @@ class NetworkPort(ServedPortCase):
         self.keep_screenshot(run, 'network-port-rfc2217')
         run.close_window()
         self.assertEqual(run.wait_exit(), 1)
+        self.check_recording(run, stream + b'after restart\xff\r\n')
 
     def test_raw_tcp_session(self):
         run, line, server, name = self.session(rfc2217=False)
