@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Three bytes per answered request, plus the settings once (at most 64).
     size_t bound = 3 * (TelnetRequestLimit + 1) + 64;
     FuzzCheck(answeredWhole <= bound && answeredPieces <= bound, "answers not bounded");
-    if (!std::memchr(data, 0xFF, size))
+    if (size > 0 && !std::memchr(data, 0xFF, size))
         FuzzCheck(whole.size() == size && std::memcmp(whole.data(), data, size) == 0, "plain data changed");
     return 0;
 }
