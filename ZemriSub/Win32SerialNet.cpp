@@ -48,6 +48,8 @@ struct NetConnection {
 constexpr int MaxConnections = 4;
 static NetConnection Connections[MaxConnections];
 
+// The bytes of one read before the codec, and its answers. Network ports are
+// used by one thread, as every port of the program is (the receive loop's).
 static uint8_t Incoming[ReadChunk];
 static uint8_t Replies[4 * ReadChunk + 64];
 
