@@ -14,6 +14,9 @@ of the rounds:
     `accepter: telnet(rfc2217),tcp,...` (its YAML written here) and Tavrel
     opens rfc2217://127.0.0.1:PORT;
   - through ser2net, raw: the same with `accepter: tcp,...` and tcp://.
+ser2net gets a 64 KiB buffer towards the network and no character delay
+(`dev-to-net-bufsize: 65536`, `chardelay: false`, as for any line that
+carries bulk data); --ser2net-defaults leaves them at ser2net's defaults.
 The clock stops when Tavrel's log holds the whole stream, which is then
 compared with the stream byte for byte. CPU: utime + stime of Tavrel's
 threads and of ser2net over the round, as a share of one core. The rate
@@ -34,12 +37,18 @@ from perf_compare import (MB, Pty, Runner, cpu_seconds, file_size, median_rate, 
 SER2NET_PORT = 42800
 
 
-def start_ser2net(folder, device, port, rfc2217):
+# ser2net's options for a line that carries bulk data: a 64 KiB buffer
+# towards the network instead of its default, and no wait after each
+# character before sending (--ser2net-defaults leaves them out).
+BULK_OPTIONS = '  options:\n    dev-to-net-bufsize: 65536\n    chardelay: false\n'
+
+
+def start_ser2net(folder, device, port, rfc2217, options):
     config = os.path.join(folder, 'ser2net.yaml')
     accepter = ('telnet(rfc2217),' if rfc2217 else '') + 'tcp,127.0.0.1,%d' % port
     with open(config, 'w') as f:
         f.write('%%YAML 1.1\n---\nconnection: &line\n  accepter: %s\n'
-                '  connector: serialdev,%s,115200n82,local\n' % (accepter, device))
+                '  connector: serialdev,%s,115200n82,local\n%s' % (accepter, device, options))
     output = open(os.path.join(folder, 'ser2net.txt'), 'wb')
     process = subprocess.Popen(['ser2net', '-n', '-d', '-c', config], stdout=output, stderr=subprocess.STDOUT,
                                start_new_session=True)
@@ -62,7 +71,8 @@ def round_tavrel(runner, kind):
         if kind == 'direct':
             name = pty.path
         else:
-            server = start_ser2net(folder, pty.path, SER2NET_PORT, kind == 'rfc2217')
+            options = '' if runner.args.ser2net_defaults else BULK_OPTIONS
+            server = start_ser2net(folder, pty.path, SER2NET_PORT, kind == 'rfc2217', options)
             name = '%s://127.0.0.1:%d' % (kind, SER2NET_PORT)
         process, window = runner.start_tavrel_window(folder, [name])
         try:
@@ -100,6 +110,8 @@ def main():
     parser.add_argument('--rounds', type=int, default=3)
     parser.add_argument('--megabytes', type=float, default=20)
     parser.add_argument('--timeout', type=int, default=60, help='most seconds for one round')
+    parser.add_argument('--ser2net-defaults', action='store_true',
+                        help="ser2net with its default buffer and character delay")
     args = parser.parse_args()
     if not args.display:
         sys.exit('perf: no display (give --display or DISPLAY)')
@@ -120,6 +132,8 @@ def main():
     direct = median_rate(runner, [r[0] if r else None for r in results['direct']])
     print('Machine: %d cores, load %.2f before, %.2f after (1-minute average)' %
           (os.cpu_count(), load_before, load_after))
+    print()
+    print('ser2net: %s' % ('its defaults' if args.ser2net_defaults else 'dev-to-net-bufsize 65536, no chardelay'))
     print()
     print('| %.0f MB of 80-column lines, median of %d | rate | share of direct | CPU Tavrel | CPU ser2net |' %
           (len(runner.stream) / MB, args.rounds))
