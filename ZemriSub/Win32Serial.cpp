@@ -2,12 +2,19 @@
 // their time limit, purging, and the queries, over the primitives of
 // platform/Serial.h (one per system call).
 #include "ZemriSub/Win32.h"
+#include "ZemriSub/Win32SerialNet.h"
 #include "platform/Platform.h"
+#include "platform/PortList.h"
 #include "platform/Serial.h"
 
 // Discards both queues and reports the line errors noted since the last call.
 void PurgeCommPort(CommPortHandle port)
 {
+    if (IsNetCommPort(port)) {
+        NetCommPurge(port);
+        ReportCommErrors(NetCommErrors(port));
+        return;
+    }
     uint32_t mask = 0;
     if (!PlatCommPurge(port) || !PlatCommClearErrors(port, &mask)) {
         ReportSystemError();
@@ -19,6 +26,7 @@ void PurgeCommPort(CommPortHandle port)
 CommPortHandle OpenCommPort(uint16_t port, uint32_t baudRate, uint8_t stopBits, uint8_t parityEnabled,
                             uint8_t evenParity, uint8_t ctsFlow, int16_t readTimeout)
 {
+    if (NetCommBound(port)) return NetCommOpen(port, baudRate, stopBits, parityEnabled, evenParity, readTimeout);
     // Absent or held by another program: the caller learns it from -1 alone.
     CommPortHandle handle = PlatCommOpen(port);
     if (handle == InvalidCommPort) return InvalidCommPort;
@@ -36,6 +44,7 @@ CommPortHandle OpenCommPort(uint16_t port, uint32_t baudRate, uint8_t stopBits, 
 int CloseCommPort(CommPortHandle port)
 {
     PurgeCommPort(port);
+    if (IsNetCommPort(port)) return NetCommClose(port) ? 1 : 0;
     return PlatCommClose(port) ? 1 : 0;
 }
 
@@ -81,7 +90,8 @@ static int32_t TransferCommPort(CommPortHandle port, uint8_t *buffer, int32_t co
 
 int32_t ReadCommPort(CommPortHandle port, void *buffer, int32_t count)
 {
-    int32_t total = TransferCommPort(port, static_cast<uint8_t *>(buffer), count, PlatCommRead);
+    int32_t total = IsNetCommPort(port) ? NetCommRead(port, buffer, count)
+                                        : TransferCommPort(port, static_cast<uint8_t *>(buffer), count, PlatCommRead);
     if (total > 0) TraceBytes("[ReadCommPort", buffer, total, "]");
     return total;
 }
@@ -89,6 +99,11 @@ int32_t ReadCommPort(CommPortHandle port, void *buffer, int32_t count)
 int32_t ReadCommPortWait(CommPortHandle port, void *buffer, int32_t count, uint32_t waitMs)
 {
     int32_t done = 0;
+    if (IsNetCommPort(port)) {
+        done = NetCommReadWait(port, buffer, count, waitMs);
+        if (done > 0) TraceBytes("[ReadCommPort", buffer, done, "]");
+        return done;
+    }
     if (!PlatCommReadWait(port, buffer, count, waitMs, &done)) {
         ReportSystemError();
         uint32_t mask = 0;
@@ -106,7 +121,8 @@ int32_t WriteCommPort(CommPortHandle port, const void *buffer, int32_t count)
 {
     // The transfer only reads the buffer; the loop is shared with reads.
     uint8_t *bytes = static_cast<uint8_t *>(const_cast<void *>(buffer));
-    int32_t total = TransferCommPort(port, bytes, count, WriteTransfer);
+    int32_t total = IsNetCommPort(port) ? NetCommWrite(port, buffer, count)
+                                        : TransferCommPort(port, bytes, count, WriteTransfer);
     if (total >= 0) TraceBytes("<WriteCommPort", buffer, total, ">");
     return total;
 }
@@ -117,11 +133,24 @@ void ConfigureCommPort(CommPortHandle port, uint32_t baudRate, uint8_t stopBits,
                        uint8_t evenParity, uint8_t ctsFlow)
 {
     PurgeCommPort(port);
-    if (!PlatCommSetLine(port, baudRate, stopBits, parityEnabled, evenParity, ctsFlow)) ReportSystemError();
+    if (IsNetCommPort(port)) NetCommConfigure(port, baudRate, stopBits, parityEnabled, evenParity);
+    else if (!PlatCommSetLine(port, baudRate, stopBits, parityEnabled, evenParity, ctsFlow)) ReportSystemError();
+}
+
+// A network port: the break is what the server last reported.
+static uint8_t CheckNetCommBreak(CommPortHandle port)
+{
+    uint8_t byte = 0;
+    NetCommRead(port, &byte, 1);
+    uint32_t mask = NetCommErrors(port);
+    ReportCommErrors(mask & ~static_cast<uint32_t>(PlatCommErrorBreak));
+    PurgeCommPort(port);
+    return (mask & PlatCommErrorBreak) ? 1 : 0;
 }
 
 uint8_t CheckCommBreak(CommPortHandle port)
 {
+    if (IsNetCommPort(port)) return CheckNetCommBreak(port);
     uint8_t byte = 0;
     int32_t done = 0;
     if (!PlatCommRead(port, &byte, 1, &done)) ReportSystemError();
@@ -147,10 +176,22 @@ uint8_t SendCommBreak(CommPortHandle port, uint32_t ms) { return PlatCommSendBre
 
 uint8_t IsCtsOn(CommPortHandle port)
 {
+    if (IsNetCommPort(port)) return NetCommCtsOn(port) ? 1 : 0;
     bool on = false;
     if (!PlatCommCtsOn(port, &on)) {
         ReportSystemError();
         return 0;
     }
     return on ? 1 : 0;
+}
+
+bool CommPortOpenProblem(uint16_t port, int code, char *line, size_t size)
+{
+    if (NetCommBound(port)) return NetCommOpenProblem(port, false, line, size);
+    return PlatPortOpenProblem(port, code, line, size);
+}
+
+bool CommPortWaitProblem(uint16_t port, char *line, size_t size)
+{
+    return NetCommBound(port) && NetCommOpenProblem(port, true, line, size);
 }

@@ -3,6 +3,7 @@
 // reported by the result only; a text describing the failure, or a hex trace
 // of the bytes moved, goes to MessageHook.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "ZemriSub/DynamicStrings.h"
@@ -58,3 +59,18 @@ void TraceBytes(const char *tag, const void *buffer, int32_t count, const char *
 // PlatCommError* in platform/Serial.h): framing, overrun, parity, break, any
 // other bit; nothing for 0.
 void ReportCommErrors(uint32_t mask);
+
+// Serial ports served over the network: `name` is rfc2217://HOST:PORT (the
+// Telnet COM port option) or tcp://HOST:PORT (the bytes alone). Binds it to
+// a port number that OpenCommPort then opens, as it opens a COM port; every
+// operation above works on it. 0 when the name is not a network port's.
+uint16_t BindNetCommPort(const char *name);
+// One line saying why port `port` could not be opened, given the system's
+// error code of the failed open, when the user can act on it: for a COM
+// port no permission, no such device, held by another program; for a
+// network port refused, no such host, timed out. False otherwise.
+bool CommPortOpenProblem(uint16_t port, int code, char *line, size_t size);
+// While a lost port is waited for: the reason it cannot be opened again,
+// for ports that can tell one (a network port), when it is not the reason
+// told last; false for a COM port, whose wait shows dots alone.
+bool CommPortWaitProblem(uint16_t port, char *line, size_t size);

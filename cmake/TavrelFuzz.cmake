@@ -25,7 +25,7 @@ target_link_libraries(term_fuzz PRIVATE tavrel_console tavrel_frontend_null tavr
 add_library(tavrel_fuzz_support OBJECT ${fuzz_dir}/FuzzSupport.cpp)
 target_link_libraries(tavrel_fuzz_support PUBLIC tavrel_terminal tavrel_test_support)
 target_compile_options(tavrel_fuzz_support PRIVATE ${TAVREL_WARNINGS})
-foreach(name receive_fuzz screenshot_fuzz state_fuzz base64_fuzz)
+foreach(name receive_fuzz screenshot_fuzz state_fuzz base64_fuzz telnet_fuzz)
   tavrel_add_fuzzer(${name} ${fuzz_dir}/${name}.cpp)
   target_link_libraries(${name} PRIVATE tavrel_fuzz_support tavrel_app tavrel_console
                         tavrel_frontend_null tavrel_terminal)

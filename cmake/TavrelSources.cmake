@@ -27,7 +27,7 @@ target_include_directories(tavrel_runtime PUBLIC
   ${CMAKE_SOURCE_DIR}/platform/include)
 target_compile_options(tavrel_runtime PRIVATE ${TAVREL_WARNINGS})
 if(WIN32)
-  target_link_libraries(tavrel_runtime PUBLIC kernel32 advapi32 setupapi)
+  target_link_libraries(tavrel_runtime PUBLIC kernel32 advapi32 setupapi ws2_32)
 else()
   find_package(Threads REQUIRED)
   target_link_libraries(tavrel_runtime PUBLIC Threads::Threads)

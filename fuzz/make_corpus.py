@@ -72,6 +72,25 @@ SEEDS = {
     },
 }
 
+# The Telnet codec: the first byte is the piece size (low 7 bits, plus one)
+# and whether the line settings were asked for (bit 7).
+IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
+
+
+def answer(code, *value):
+    return bytes([IAC, SB, 44, code + 100, *value, IAC, SE])
+
+
+SEEDS["telnet"] = {
+    "ser2net_opening": b"\x83" + bytes([IAC, WILL, 3, IAC, WILL, 1, IAC, DONT, 1, IAC, DO, 0, IAC, WILL, 0, IAC, DO, 44])
+    + answer(1, 0, 0, 0x25, 0x80) + answer(2, 8) + answer(3, 1) + answer(4, 1) + answer(5, 1) + answer(5, 11)
+    + b"Pondra W-200 ready\r\n",
+    "doubled": b"\x01" + bytes([0x41, IAC, IAC, 0x42, IAC, 241, 0x43]),
+    "notify": b"\x05" + answer(6, 0x18) + answer(7, 0x30) + b"x",
+    "malformed": b"\x00" + bytes([IAC, 0x41, IAC, SB, 44, 106, IAC, WILL, 3, IAC, SB]) + b"y" * 80 + bytes([IAC, SE]),
+    "cut": b"\x02" + bytes([IAC, SB, 44, 101, 0, 1]),
+}
+
 # The capture reader: the viewer's fixed recording, whole and cut inside a block.
 with open(os.path.join(HERE, "..", "tests", "view", "session.pcapng"), "rb") as f:
     RECORDING = f.read()

@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=${TAVREL_BUILD_ROOT:-$top/build}
 dir=$root/fuzz
-drivers=(receive screenshot state base64 term capture modbus)
+drivers=(receive screenshot state base64 term capture modbus telnet)
 seconds=${TAVREL_FUZZ_SECONDS:-30}
 if [ $# -ge 1 ]; then drivers=("$1"); fi
 if [ $# -ge 2 ]; then seconds=$2; fi

@@ -13,6 +13,7 @@ packages=(
   tshark
   liblua5.4-dev
   mbpoll libmodbus-dev
+  ser2net
 )
 
 missing=()

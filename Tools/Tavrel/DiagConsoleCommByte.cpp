@@ -91,9 +91,17 @@ static void WaitForPort()
     Put("<<< Waiting for comm port to be ready >>>");
     RecordEvent("port lost: waiting for it to be ready");
     FlushFilesOwned();
+    // A port that can say why it will not open (a network port: refused,
+    // no such host, timed out) says it, once each time the reason changes.
     for (;;) {
         PortHandle = OpenPort();
         if (PortHandle != InvalidCommPort) break;
+        char reason[640];
+        if (CommPortWaitProblem(static_cast<uint16_t>(PortNumber), reason, sizeof reason)) {
+            Put("\r\n");
+            Put(reason);
+            Put("\r\n");
+        }
         Put(".");
         PlatSleepMs(500);
     }

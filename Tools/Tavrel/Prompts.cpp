@@ -33,6 +33,7 @@ static const char *const HelpLines[] = {
     "",
     "port: 1, 2, 3, ...",
     nullptr,  // the platform's line about device paths, when it has one
+    "port: or rfc2217://HOST:PORT or tcp://HOST:PORT, a port served over the network",
     "",
     "Mouse:",
     "Left mouse button selects text",

@@ -15,6 +15,7 @@
 #include "Tools/Tavrel/Script.h"
 #include "Tools/Tavrel/ScriptOutput.h"
 #include "Tools/Tavrel/Settings.h"
+#include "ZemriSub/NetPortName.h"
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ValueHelpers.h"
 #include "ZemriSub/Win32.h"
@@ -36,6 +37,8 @@ constexpr int VersionRevision = 2;
 
 // The port was given as a device path: its base name stands for the number.
 static bool PortIsDevice = false;
+// The port is served over the network: no lock file concerns it.
+static bool PortIsNetwork = false;
 // -L, /L, +L or --list: list the serial ports instead of opening one.
 static bool ListRequested = false;
 
@@ -106,6 +109,22 @@ static DynamicString DeviceName(DynamicString path)
 // device itself.
 static void TakePort(DynamicString argument)
 {
+    PortIsNetwork = IsNetPortName(StringText(argument));
+    if (PortIsNetwork) {
+        // rfc2217://HOST:PORT, tcp://HOST:PORT: named after host and port;
+        // a name that is not right leaves no port, as a missing one.
+        NetPortAddress address;
+        PortNumber = 0;
+        PortIsDevice = false;
+        if (!ParseNetPortName(StringText(argument), &address)) return;
+        PortNumber = static_cast<int16_t>(BindNetCommPort(StringText(argument)));
+        char name[NetHostLimit + 8];
+        NetPortFileName(&address, name, sizeof name);
+        DynamicString text = StringFromBuffer(name, static_cast<int16_t>(std::strlen(name)));
+        SetPortName(text);
+        StringRelease(&text);
+        return;
+    }
     if (PlatPortIsDevicePath(StringText(argument))) {
         PortNumber = static_cast<int16_t>(PlatBindPortDevice(StringText(argument)));
         PortIsDevice = true;
@@ -342,7 +361,7 @@ static void ApplyEnvironment()
 {
     SetLocation(TavrelModuleName, __LINE__);
     DynamicString lockDir = GetEnv(StringConstant("PONDRALOCKDIR"));
-    if (StringLength(lockDir) > 0) {
+    if (StringLength(lockDir) > 0 && !PortIsNetwork) {
         Put("\r\n");
         Put("Using PONDRALOCKDIR=");
         PutString(lockDir);
@@ -413,7 +432,7 @@ static void ShowBanner()
 static void ExplainOpenFailure(int code)
 {
     char line[640];
-    if (!PlatPortOpenProblem(static_cast<uint16_t>(PortNumber), code, line, sizeof line)) return;
+    if (!CommPortOpenProblem(static_cast<uint16_t>(PortNumber), code, line, sizeof line)) return;
     Put("\r\n");
     Put(line);
 }

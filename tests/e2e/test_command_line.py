@@ -33,6 +33,7 @@ HELP = [
     '',
     'port: 1, 2, 3, ...',
     'port: or the path of a device, such as /dev/ttyUSB0',
+    'port: or rfc2217://HOST:PORT or tcp://HOST:PORT, a port served over the network',
     '',
     'Mouse:',
     'Left mouse button selects text',

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ZemriSub/TelnetCodec.h"
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
 #include "platform/Serial.h"
@@ -70,6 +71,15 @@ void ExpectIdleReadsReturnAtOnce(intptr_t port)
     for (int i = 0; i < 10; i++) EXPECT_EQ(ReadCommPort(port, buffer, sizeof buffer), 0);
     EXPECT_LT(PlatTickCount() - start, 1000u) << "a read waited";
     EXPECT_TRUE(HookTexts.empty()) << HookTexts[0];
+}
+
+std::vector<uint8_t> ComPortAnswer(uint8_t code, std::vector<uint8_t> value)
+{
+    std::vector<uint8_t> bytes = {TelnetIac, TelnetSb, TelnetOptionComPort,
+                                  static_cast<uint8_t>(code + ComPortServerOffset)};
+    bytes.insert(bytes.end(), value.begin(), value.end());
+    bytes.insert(bytes.end(), {TelnetIac, TelnetSe});
+    return bytes;
 }
 
 namespace {

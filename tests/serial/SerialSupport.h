@@ -1,4 +1,5 @@
-// What the serial tests share: the texts handed to MessageHook.
+// What the serial tests share: the texts handed to MessageHook, the checks
+// of a port on a pty, and the answers of an RFC 2217 server.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,3 +21,7 @@ void CheckDeviceLines(uint16_t port, bool anySpeed);
 // Ten reads of a port opened with read time-out 0 and nothing arriving: each
 // returns 0 at once, with nothing handed to the hook.
 void ExpectIdleReadsReturnAtOnce(intptr_t port);
+
+// A COM port option subnegotiation as a server sends it: the answer to
+// client command `code` (or a notification), with its value bytes.
+std::vector<uint8_t> ComPortAnswer(uint8_t code, std::vector<uint8_t> value);
