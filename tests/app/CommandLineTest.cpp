@@ -244,6 +244,10 @@ TEST(HelpText, LinesArePaddedAndCompleteInOrder)
     EXPECT_NE(seen.find("\r\n-k<n>        set background colour, default is 00000000\r\n"
                         "-l           List the serial ports (also --list)\r\n"
                         "-r           Record the session in a capture file (.pcapng) beside the log\r\n"
+                        "-x<file>     Run the Lua script file beside the session\r\n"
+                        "-X<file>     Run the Lua script file without a window; the exit status is its result\r\n"
+                        "-d<n>        Time limit of a script in seconds, default is 300\r\n"
+                        "-u           Let a script use the whole io and os libraries\r\n"
                         "-a           Modbus monitor analyses: decodes, pairs and times frames, counts per slave\r\n"
                         "-n<n>        Modbus monitor: no reply after n ms, default is 1000\r\n"),
               std::string::npos);

@@ -23,7 +23,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
 from test_commtests import DELAY_PROMPT, PACKET_PROMPT, EchoPeer  # noqa: E402
-from test_recording import tshark_packets  # noqa: E402
 from test_transfers import ESC, binary, bitmap, csv, fill, payload, screenshot, state_get_reply  # noqa: E402
 
 SER2NET = shutil.which('ser2net') or '/usr/sbin/ser2net'
@@ -161,7 +160,7 @@ class NetworkPort(ServedPortCase):
     def check_recording(self, run, received):
         """The recording's received packets (but the comm-port tools') hold
         exactly what the line sent: no Telnet command among them."""
-        packets = tshark_packets(run.data_path(run.log_name()[:-4] + '.pcapng'))
+        packets = e2e.tshark_packets(run.data_path(run.log_name()[:-4] + '.pcapng'))
         self.assertEqual(b''.join(data for direction, data, comment in packets
                                   if direction == 1 and comment != 'key'), received)
         self.assertIn('port lost: waiting for it to be ready', [comment for _, _, comment in packets])
