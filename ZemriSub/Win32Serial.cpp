@@ -3,6 +3,7 @@
 // platform/Serial.h (one per system call).
 #include "ZemriSub/Win32.h"
 #include "platform/Platform.h"
+#include "platform/Process.h"
 #include "platform/Serial.h"
 
 // Discards both queues and reports the line errors noted since the last call.
@@ -19,14 +20,17 @@ void PurgeCommPort(CommPortHandle port)
 CommPortHandle OpenCommPort(uint16_t port, uint32_t baudRate, uint8_t stopBits, uint8_t parityEnabled,
                             uint8_t evenParity, uint8_t ctsFlow, int16_t readTimeout)
 {
-    // Absent or held by another program: the caller learns it from -1 alone.
+    // Absent, held by another program or refusing the line's settings: the
+    // caller learns it from -1 and the system's error of the call that failed.
     CommPortHandle handle = PlatCommOpen(port);
     if (handle == InvalidCommPort) return InvalidCommPort;
     if (!PlatCommSetLine(handle, baudRate, stopBits, parityEnabled, evenParity, ctsFlow) ||
         !PlatCommSetReadTimeout(handle, readTimeout) ||
         !PlatCommSetQueues(handle, CommQueueSize, CommQueueSize)) {
+        int code = PlatLastError();
         ReportSystemError();
         PlatCommClose(handle);
+        PlatSetLastError(code);
         return InvalidCommPort;
     }
     PurgeCommPort(handle);

@@ -44,11 +44,12 @@ void StopAt(const char *file, int32_t line) { FatalReport("Stop", file, line); }
 
 void BadPointer(const char *file, int32_t line) { FatalReport("Bad pointer", file, line); }
 
-// The code is not used: the text is that of the current error number.
+// The text is that of the failed call's error number, which the caller
+// passes: the current error number may be a later call's by now. Without
+// one (0) it is the current error number.
 void FatalSystemError(int code)
 {
-    (void)code;
-    const char *reason = PlatErrnoText(PlatErrno());
+    const char *reason = PlatErrnoText(code != 0 ? code : PlatErrno());
     static const char lead[] = "Fatal error: ";
     PlatWriteStderr(lead, sizeof lead - 1);
     int length = 0;

@@ -121,7 +121,7 @@ void CleanUpOldLogs(const DateTimeRecord *now, DynamicString baseName)
 void SetUpLogFile()
 {
     SetLocation(TavrelModuleName, __LINE__);
-    MakeDataFolder();
+    int folderError = MakeDataFolder();
     DateTimeRecord now{};
     GetLocalDateTime(&now);
     CleanUpOldLogs(&now, PortName);
@@ -151,6 +151,6 @@ void SetUpLogFile()
     SioPutText(&ConsoleOut, "\r\n");
 
     int16_t error = FileCreateString(&LogFile, LogFileName);
-    if (error != 0) FatalSystemError(error);
+    if (error != 0) FatalSystemError(folderError != 0 ? folderError : error);
     OpenRecording(LogFileName);
 }

@@ -26,6 +26,14 @@ static void Usage(FILE *to)
                to);
 }
 
+// A command line it cannot use: what was wrong, then the usage; status 2.
+static int Refuse(const std::string &reason)
+{
+    std::fprintf(stderr, "tavrelview: %s\n", reason.c_str());
+    Usage(stderr);
+    return 2;
+}
+
 int main(int argc, char **argv)
 {
     ViewOptions options = ViewDefaults();
@@ -36,35 +44,41 @@ int main(int argc, char **argv)
         if (a == "-h" || a == "--help") {
             Usage(stdout);
             return 0;
-        } else if (a == "-t" && next) {
+        } else if ((a == "-t" || a == "-g" || a == "-d") && !next) {
+            return Refuse(a + " needs a value");
+        } else if (a == "-t") {
             std::string t = argv[++i];
             if (t == "start") options.Time = ViewTimeStart;
             else if (t == "abs") options.Time = ViewTimeAbsolute;
             else if (t == "delta") options.Time = ViewTimeDelta;
-            else return Usage(stderr), 2;
+            else return Refuse("-t takes start, abs or delta, not \"" + t + "\"");
         } else if (a == "-x") {
             options.Hex = true;
         } else if (a == "-l") {
             options.SplitAtCR = true;
-        } else if (a == "-g" && next) {
+        } else if (a == "-g") {
             char *end = nullptr;
             unsigned long ms = std::strtoul(argv[++i], &end, 10);
-            if (!*argv[i] || *end || ms == 0 || ms > 86400000ul) return Usage(stderr), 2;
+            if (!*argv[i] || *end || ms == 0 || ms > 86400000ul)
+                return Refuse("-g takes a gap in milliseconds from 1 to 86400000, not \"" + std::string(argv[i]) +
+                              "\"");
             options.GapMs = static_cast<uint32_t>(ms);
-        } else if (a == "-d" && next) {
+        } else if (a == "-d") {
             std::string d = argv[++i];
             if (d == "rx") options.ShowSent = false;
             else if (d == "tx") options.ShowReceived = false;
-            else return Usage(stderr), 2;
+            else return Refuse("-d takes rx or tx, not \"" + d + "\"");
         } else if (a == "-q") {
             options.ShowEvents = false;
         } else if (!a.empty() && a[0] != '-' && !path) {
             path = argv[i];
+        } else if (!a.empty() && a[0] != '-') {
+            return Refuse("one recording at a time, not also \"" + a + "\"");
         } else {
-            return Usage(stderr), 2;
+            return Refuse("unknown option \"" + a + "\"");
         }
     }
-    if (!path) return Usage(stderr), 2;
+    if (!path) return Refuse("no recording named");
 
     std::vector<uint8_t> data;
     if (!CaptureLoadFile(path, &data)) {
