@@ -13,6 +13,7 @@
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "libGeneric/StringUtility.h"
+#include "platform/Platform.h"
 
 FileHandle *LogFile = nullptr;
 DynamicString LogFileName = 0;
@@ -151,6 +152,13 @@ void SetUpLogFile()
     SioPutText(&ConsoleOut, "\r\n");
 
     int16_t error = FileCreateString(&LogFile, LogFileName);
-    if (error != 0) FatalSystemError(folderError != 0 ? folderError : error);
+    if (error != 0) {
+        // The fatal error tells the current error number: the failure of
+        // the call that failed first (a data folder that could not be made
+        // makes the creation fail for want of the folder).
+        if (folderError != 0) error = static_cast<int16_t>(folderError);
+        PlatSetErrno(error);
+        FatalSystemError(error);
+    }
     OpenRecording(LogFileName);
 }
