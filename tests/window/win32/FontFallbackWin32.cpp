@@ -92,14 +92,20 @@ TEST_F(MissingFace, TheFallbackIsFixedPitchAndEveryCharacterFitsItsCell)
     ReleaseDC(nullptr, screen);
 
     // Drawn into its cell as the window draws it, a wide character is
-    // whole: the cell's clip cuts nothing off.
+    // whole: the cell's clip cuts off nothing but the edge of its smoothing
+    // (a monospaced glyph may reach a pixel past its cell; a proportional
+    // one cut at a space's width loses half and more).
     for (char ch : wide) {
         std::vector<uint32_t> clipped = Drawn(Fonts[FontNormalVariant], ch, true);
         std::vector<uint32_t> whole = Drawn(Fonts[FontNormalVariant], ch, false);
-        size_t ink = 0;
-        for (uint32_t p : whole) ink += p != 0;
+        size_t ink = 0, cut = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            ink += whole[i] != 0;
+            cut += clipped[i] != whole[i];
+        }
         EXPECT_GT(ink, 0u) << "'" << ch << "' drew nothing in " << face;
-        EXPECT_EQ(clipped, whole) << "'" << ch << "' is cut at its cell in " << face;
+        EXPECT_LE(cut * 10, ink) << "'" << ch << "' is cut at its cell in " << face << ": " << cut << " of "
+                                 << ink << " pixels of ink lost";
     }
 }
 
