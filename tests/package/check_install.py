@@ -235,7 +235,8 @@ def read_shortcut(path):
             count = struct.unpack_from('<H', data, at)[0]
             width = 2 if unicode else 1
             raw = data[at + 2:at + 2 + count * width]
-            fields[name] = raw.decode('utf-16-le' if unicode else 'latin-1')
+            # (Wine counts the string's terminating NUL in.)
+            fields[name] = raw.decode('utf-16-le' if unicode else 'latin-1').rstrip('\0')
             at += 2 + count * width
     return target, fields.get('arguments', ''), fields.get('folder', '')
 
@@ -262,7 +263,7 @@ def check_shortcuts(menu):
             fail('%s runs %r with %r' % (name, target, given))
         if folder != '%USERPROFILE%\\Documents':
             fail('%s starts in %r' % (name, folder))
-    say('shortcuts start in %%USERPROFILE%%\\Documents; the help entry runs Tavrel.exe /L')
+    say('shortcuts start in %USERPROFILE%\\Documents; the help entry runs Tavrel.exe /L')
 
 
 def wine_reg(*args, check=False):
