@@ -14,8 +14,8 @@ recording with the installed viewer, and uninstalls it again.
   check_install.py --installer dist/Tavrel-V-setup.exe --simulator tavrelsim [--display N]
       under wine (WINEPREFIX): the installer runs silently (/S); the
       programs, Start-menu shortcuts (their targets, arguments and working
-      folder read from the .lnk files), uninstall entry and the users'
-      state-data key are there; the installed Tavrel.exe runs against the
+      folder read from the .lnk files; the help entry, opened, shows the
+      serial ports), uninstall entry and the users' state-data key are there; the installed Tavrel.exe runs against the
       simulator on a pty linked as its COM port and the installed
       TavrelView.exe reads its recording; the uninstaller (/S) removes what
       was installed and leaves the state data.
@@ -266,6 +266,27 @@ def check_shortcuts(menu):
     say('shortcuts start in %USERPROFILE%\\Documents; the help entry runs Tavrel.exe /L')
 
 
+def check_help_shortcut(menu):
+    """The help entry opened as a user opens it (wine's start, which reads
+    the shortcut): Tavrel's window with the serial ports."""
+    env = dict(os.environ, DISPLAY=':%d' % options.display, WINEDEBUG='-all')
+    link = run(['winepath', '-w', os.path.join(menu, 'Tavrel (help and serial ports).lnk')], env=env,
+               timeout=120).stdout.decode().strip()
+    # (What start starts keeps its standard streams: none are taken here.)
+    subprocess.run([WINE, 'start', link], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+    def shown():
+        found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '^Tavrel: serial ports$'], env=env,
+                               capture_output=True, text=True, timeout=30).stdout.split()
+        return found or None
+    e2e.wait_for(shown, 60, 0.2, 'the port list from the help shortcut')
+    # The list waits for a key; nothing else of the prefix runs just now.
+    run(['wineserver', '-k'], env=env, check=False, timeout=120)
+    run(['wineserver', '-w'], env=env, check=False, timeout=120)
+    say('the help shortcut shows the serial ports')
+
+
 def wine_reg(*args, check=False):
     return run([WINE, 'reg'] + list(args), check=check, timeout=120)
 
@@ -291,6 +312,7 @@ def check_installer(installer, work):
     if not any(s.startswith('Tavrel (help') for s in shortcuts) or not any('simulator' in s for s in shortcuts):
         fail('Start-menu shortcuts: %s' % shortcuts)
     check_shortcuts(menus[0])
+    check_help_shortcut(menus[0])
     uninstall_key = 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tavrel'
     entry = wine_reg('query', uninstall_key, '/reg:64').stdout.decode(errors='replace')
     if 'Uninstall.exe' not in entry or 'Tavrel 6.11r02' not in entry:
