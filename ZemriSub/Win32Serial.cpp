@@ -5,6 +5,7 @@
 #include "ZemriSub/Win32SerialNet.h"
 #include "platform/Platform.h"
 #include "platform/PortList.h"
+#include "platform/Process.h"
 #include "platform/Serial.h"
 
 // Discards both queues and reports the line errors noted since the last call.
@@ -27,14 +28,17 @@ CommPortHandle OpenCommPort(uint16_t port, uint32_t baudRate, uint8_t stopBits, 
                             uint8_t evenParity, uint8_t ctsFlow, int16_t readTimeout)
 {
     if (NetCommBound(port)) return NetCommOpen(port, baudRate, stopBits, parityEnabled, evenParity, readTimeout);
-    // Absent or held by another program: the caller learns it from -1 alone.
+    // Absent, held by another program or refusing the line's settings: the
+    // caller learns it from -1 and the system's error of the call that failed.
     CommPortHandle handle = PlatCommOpen(port);
     if (handle == InvalidCommPort) return InvalidCommPort;
     if (!PlatCommSetLine(handle, baudRate, stopBits, parityEnabled, evenParity, ctsFlow) ||
         !PlatCommSetReadTimeout(handle, readTimeout) ||
         !PlatCommSetQueues(handle, CommQueueSize, CommQueueSize)) {
+        int code = PlatLastError();
         ReportSystemError();
         PlatCommClose(handle);
+        PlatSetLastError(code);
         return InvalidCommPort;
     }
     PurgeCommPort(handle);
@@ -185,10 +189,10 @@ uint8_t IsCtsOn(CommPortHandle port)
     return on ? 1 : 0;
 }
 
-bool CommPortOpenProblem(uint16_t port, int code, char *line, size_t size)
+bool CommPortOpenProblem(uint16_t port, uint32_t baudRate, int code, char *line, size_t size)
 {
     if (NetCommBound(port)) return NetCommOpenProblem(port, false, line, size);
-    return PlatPortOpenProblem(port, code, line, size);
+    return PlatPortOpenProblem(port, baudRate, code, line, size);
 }
 
 bool CommPortWaitProblem(uint16_t port, char *line, size_t size)

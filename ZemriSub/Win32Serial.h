@@ -69,7 +69,7 @@ uint16_t BindNetCommPort(const char *name);
 // error code of the failed open, when the user can act on it: for a COM
 // port no permission, no such device, held by another program; for a
 // network port refused, no such host, timed out. False otherwise.
-bool CommPortOpenProblem(uint16_t port, int code, char *line, size_t size);
+bool CommPortOpenProblem(uint16_t port, uint32_t baudRate, int code, char *line, size_t size);
 // While a lost port is waited for: the reason it cannot be opened again,
 // for ports that can tell one (a network port), when it is not the reason
 // told last; false for a COM port, whose wait shows dots alone.

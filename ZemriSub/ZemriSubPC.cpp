@@ -44,17 +44,20 @@ void StopAt(const char *file, int32_t line) { FatalReport("Stop", file, line); }
 
 void BadPointer(const char *file, int32_t line) { FatalReport("Bad pointer", file, line); }
 
-// The code is not used: the text is that of the current error number.
+// The code is not used: the text is that of the current error number. The
+// line goes out in one write, so that the window, which shows standard
+// error as it arrives, never shows other output inside it.
 void FatalSystemError(int code)
 {
     (void)code;
     const char *reason = PlatErrnoText(PlatErrno());
     static const char lead[] = "Fatal error: ";
-    PlatWriteStderr(lead, sizeof lead - 1);
+    char line[256];
     int length = 0;
-    while (reason && reason[length]) ++length;
-    if (length > 0) PlatWriteStderr(reason, length);
-    PlatWriteStderr("\n", 1);
+    for (const char *p = lead; *p; ++p) line[length++] = *p;
+    for (const char *p = reason; p && *p && length < static_cast<int>(sizeof line) - 1; ++p) line[length++] = *p;
+    line[length++] = '\n';
+    PlatWriteStderr(line, length);
     PlatExit(1);
 }
 

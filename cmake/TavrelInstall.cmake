@@ -1,6 +1,7 @@
 # What ships: the version resources of the Windows programs, the install
-# rules of the Linux programs (programs, desktop entry, icons, manual pages,
-# README) and the Debian package built from them with CPack. The Windows
+# rules of the Linux programs (tavrel, tavrelsim and tavrelview, desktop
+# entry, icons, manual pages, README) and the Debian package built from them
+# with CPack. The Windows
 # zip and installer are made by scripts/package.sh from the release build.
 
 # The version as the banner shows it: 6.11r02.
@@ -30,11 +31,12 @@ if(WIN32)
   endfunction()
   tavrel_version_resource(tavrel Tavrel.exe "Tavrel diagnostic terminal for Pondra weighing controllers")
   tavrel_version_resource(${TAVREL_SIM_TARGET} TavrelSim.exe "Tavrel's Pondra controller simulator")
+  tavrel_version_resource(${TAVREL_VIEW_TARGET} TavrelView.exe "Tavrel's viewer of session recordings")
   return()
 endif()
 
 include(GNUInstallDirs)
-install(TARGETS tavrel ${TAVREL_SIM_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tavrel ${TAVREL_SIM_TARGET} ${TAVREL_VIEW_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAVREL_PACKAGING}/linux/tavrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${TAVREL_PACKAGING}/icons/tavrel-${size}.png
@@ -45,7 +47,7 @@ endforeach()
 # (gzip -9n: no name, no time stamp, the same bytes every build).
 find_program(TAVREL_GZIP gzip REQUIRED)
 set(compressed)
-foreach(page tavrel.1 tavrelsim.1)
+foreach(page tavrel.1 tavrelsim.1 tavrelview.1)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND ${TAVREL_GZIP} -9n -c ${TAVREL_PACKAGING}/man/${page} > ${CMAKE_BINARY_DIR}/man/${page}.gz
@@ -81,7 +83,8 @@ bytes, receives screenshots, CSV and binary files, and runs echo, speed
 and modbus tests on the line. tavrel --list shows the serial ports.
 
 The package also holds tavrelsim, a controller simulator on a
-pseudo-terminal.")
+pseudo-terminal, and tavrelview, which prints the recordings that
+tavrel -r makes.")
 # The window's font, which the libraries do not name.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

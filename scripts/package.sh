@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what ships, in release mode, into dist/:
 #   tavrel_<version>_amd64.deb      the Linux package (cmake --install + CPack)
-#   Tavrel-<version>-win64.zip      Tavrel.exe, TavrelSim.exe, README.txt, START-HERE.txt
+#   Tavrel-<version>-win64.zip      Tavrel.exe, TavrelSim.exe, TavrelView.exe, README.txt,
+#                                   START-HERE.txt
 #   Tavrel-<version>-setup.exe      the Windows installer (NSIS)
 # and prints their sizes. With --check it then installs each as a user would
 # and runs a short session against the simulator (tests/package/check_install.py):
@@ -48,7 +49,7 @@ if [ $linux = 1 ]; then
   build=$root/package-linux
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF -DTAVREL_WERROR=ON \
     -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-  cmake --build "$build" --target tavrel tavrelsim tavrel_compressed_docs
+  cmake --build "$build" --target tavrel tavrelsim tavrelview tavrel_compressed_docs
   (cd "$build" && cpack -G DEB -B "$build/cpack" >/dev/null)
   deb=tavrel_${version}_amd64.deb
   cp "$build/cpack/$deb" "$dist/$deb"
@@ -65,9 +66,9 @@ if [ $windows = 1 ]; then
   build=$root/package-windows
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF -DTAVREL_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
-  cmake --build "$build" --target tavrel TavrelSim
+  cmake --build "$build" --target tavrel TavrelSim TavrelView
   # Self-contained: nothing but the system's own DLLs.
-  for exe in Tavrel.exe TavrelSim.exe; do
+  for exe in Tavrel.exe TavrelSim.exe TavrelView.exe; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$build/$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
     for dll in $dlls; do
       case $dll in
@@ -81,8 +82,10 @@ if [ $windows = 1 ]; then
   rm -rf "$stage" && mkdir -p "$stage"
   x86_64-w64-mingw32-strip -o "$stage/Tavrel.exe" "$build/Tavrel.exe"
   x86_64-w64-mingw32-strip -o "$stage/TavrelSim.exe" "$build/TavrelSim.exe"
+  x86_64-w64-mingw32-strip -o "$stage/TavrelView.exe" "$build/TavrelView.exe"
   # The icon and the version resource, read back as Explorer shows them.
-  python3 "$top/tests/package/version_info.py" --expect-version "$banner" "$stage/Tavrel.exe" "$stage/TavrelSim.exe"
+  python3 "$top/tests/package/version_info.py" --expect-version "$banner" "$stage/Tavrel.exe" "$stage/TavrelSim.exe" \
+    "$stage/TavrelView.exe"
   crlf "$top/README.md" "$stage/README.txt"
   crlf "$top/packaging/windows/START-HERE.txt" "$stage/START-HERE.txt"
 
@@ -92,7 +95,7 @@ if [ $windows = 1 ]; then
 import os, sys, zipfile
 stage, out, folder = sys.argv[1:]
 with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-    for name in ('START-HERE.txt', 'Tavrel.exe', 'TavrelSim.exe', 'README.txt'):
+    for name in ('START-HERE.txt', 'Tavrel.exe', 'TavrelSim.exe', 'TavrelView.exe', 'README.txt'):
         info = zipfile.ZipInfo(folder + '/' + name, date_time=(2026, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_DEFLATED
         info.external_attr = 0o644 << 16

@@ -8,10 +8,16 @@
 #include "ZemriSub/ValueHelpers.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "libGeneric/StringUtility.h"
+#include "platform/Platform.h"
 
 const char DataFolder[] = "Tavrel";
 
-void MakeDataFolder() { MakeDir(StringConstant(DataFolder)); }
+int MakeDataFolder()
+{
+    if (MakeDir(StringConstant(DataFolder))) return 0;
+    int code = PlatErrno();
+    return FileExists(StringConstant(DataFolder)) ? 0 : code;
+}
 
 DynamicString DataFolderPath(DynamicString name)
 {

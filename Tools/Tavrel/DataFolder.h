@@ -8,9 +8,10 @@
 // The folder's name, relative to the current directory.
 extern const char DataFolder[];
 
-// Makes the folder (an existing one is fine; failures show when a file is
-// created in it).
-void MakeDataFolder();
+// Makes the folder (an existing one is fine). Returns 0, or the system error
+// number of the failure when the folder is not there: a file created in it
+// then fails for that reason, not for the missing folder it finds.
+int MakeDataFolder();
 
 // DataFolder, the separator and the name (the caller releases the result).
 DynamicString DataFolderPath(DynamicString name);

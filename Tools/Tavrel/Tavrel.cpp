@@ -432,7 +432,9 @@ static void ShowBanner()
 static void ExplainOpenFailure(int code)
 {
     char line[640];
-    if (!CommPortOpenProblem(static_cast<uint16_t>(PortNumber), code, line, sizeof line)) return;
+    if (!CommPortOpenProblem(static_cast<uint16_t>(PortNumber), static_cast<uint32_t>(BaudRate), code, line,
+                             sizeof line))
+        return;
     Put("\r\n");
     Put(line);
 }

@@ -13,6 +13,7 @@
 #include "ZemriSub/OS.h"
 #include "ZemriSub/ZemriSubPC.h"
 #include "libGeneric/StringUtility.h"
+#include "platform/Platform.h"
 
 FileHandle *LogFile = nullptr;
 DynamicString LogFileName = 0;
@@ -121,7 +122,7 @@ void CleanUpOldLogs(const DateTimeRecord *now, DynamicString baseName)
 void SetUpLogFile()
 {
     SetLocation(TavrelModuleName, __LINE__);
-    MakeDataFolder();
+    int folderError = MakeDataFolder();
     DateTimeRecord now{};
     GetLocalDateTime(&now);
     CleanUpOldLogs(&now, PortName);
@@ -151,6 +152,13 @@ void SetUpLogFile()
     SioPutText(&ConsoleOut, "\r\n");
 
     int16_t error = FileCreateString(&LogFile, LogFileName);
-    if (error != 0) FatalSystemError(error);
+    if (error != 0) {
+        // The fatal error tells the current error number: the failure of
+        // the call that failed first (a data folder that could not be made
+        // makes the creation fail for want of the folder).
+        if (folderError != 0) error = static_cast<int16_t>(folderError);
+        PlatSetErrno(error);
+        FatalSystemError(error);
+    }
     OpenRecording(LogFileName);
 }

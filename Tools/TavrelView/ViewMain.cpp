@@ -37,6 +37,14 @@ static void Usage(FILE *to)
                to);
 }
 
+// A command line it cannot use: what was wrong, then the usage; status 2.
+static int Refuse(const std::string &reason)
+{
+    std::fprintf(stderr, "tavrelview: %s\n", reason.c_str());
+    Usage(stderr);
+    return 2;
+}
+
 // The speed at the start of the interface's description ("9600 baud, ..."),
 // 0 when it has none.
 static uint32_t RecordedBaud(const CaptureReader *reader)
@@ -112,47 +120,56 @@ int main(int argc, char **argv)
         if (a == "-h" || a == "--help") {
             Usage(stdout);
             return 0;
-        } else if (a == "-t" && next) {
+        } else if ((a == "-t" || a == "-g" || a == "-d" || a == "-b" || a == "-n" || a == "-o") && !next) {
+            return Refuse(a + " needs a value");
+        } else if (a == "-t") {
             std::string t = argv[++i];
             if (t == "start") options.Time = ViewTimeStart;
             else if (t == "abs") options.Time = ViewTimeAbsolute;
             else if (t == "delta") options.Time = ViewTimeDelta;
-            else return Usage(stderr), 2;
+            else return Refuse("-t takes start, abs or delta, not \"" + t + "\"");
         } else if (a == "-x") {
             options.Hex = true;
         } else if (a == "-l") {
             options.SplitAtCR = true;
-        } else if (a == "-g" && next) {
+        } else if (a == "-g") {
             char *end = nullptr;
             unsigned long ms = std::strtoul(argv[++i], &end, 10);
-            if (!*argv[i] || *end || ms == 0 || ms > 86400000ul) return Usage(stderr), 2;
+            if (!*argv[i] || *end || ms == 0 || ms > 86400000ul)
+                return Refuse("-g takes a gap in milliseconds from 1 to 86400000, not \"" + std::string(argv[i]) +
+                              "\"");
             options.GapMs = static_cast<uint32_t>(ms);
-        } else if (a == "-d" && next) {
+        } else if (a == "-d") {
             std::string d = argv[++i];
             if (d == "rx") options.ShowSent = false;
             else if (d == "tx") options.ShowReceived = false;
-            else return Usage(stderr), 2;
+            else return Refuse("-d takes rx or tx, not \"" + d + "\"");
         } else if (a == "-q") {
             options.ShowEvents = false;
         } else if (a == "-f") {
             follow = true;
         } else if (a == "-m") {
             modbus = true;
-        } else if (a == "-b" && next) {
+        } else if (a == "-b") {
             baud = static_cast<uint32_t>(Number(argv[++i], 1, 10000000, &ok));
-            if (!ok) return Usage(stderr), 2;
-        } else if (a == "-n" && next) {
+            if (!ok) return Refuse("-b takes a speed in baud from 1 to 10000000, not \"" + std::string(argv[i]) + "\"");
+        } else if (a == "-n") {
             noReplyMs = static_cast<uint32_t>(Number(argv[++i], 1, ModbusNoReplyLimitMs, &ok));
-            if (!ok) return Usage(stderr), 2;
-        } else if (a == "-o" && next) {
+            if (!ok)
+                return Refuse("-n takes milliseconds from 1 to " + std::to_string(ModbusNoReplyLimitMs) + ", not \"" +
+                              std::string(argv[i]) + "\"");
+        } else if (a == "-o") {
             exportPath = argv[++i];
         } else if (!a.empty() && a[0] != '-' && !path) {
             path = argv[i];
+        } else if (!a.empty() && a[0] != '-') {
+            return Refuse("one recording at a time, not also \"" + a + "\"");
         } else {
-            return Usage(stderr), 2;
+            return Refuse("unknown option \"" + a + "\"");
         }
     }
-    if (!path || (exportPath && !modbus)) return Usage(stderr), 2;
+    if (!path) return Refuse("no recording named");
+    if (exportPath && !modbus) return Refuse("-o goes with -m");
 
     std::vector<uint8_t> data;
     if (!ReadMore(path, &data)) {

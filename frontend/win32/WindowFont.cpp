@@ -4,10 +4,15 @@
 HFONT Fonts[4] = {};
 bool FontUnusable[4] = {};
 
+// Asked for as a fixed-pitch modern font of the face: where the face is
+// missing, the font mapper then falls back to a monospaced font, whose
+// characters fit the cells, rather than to a proportional one, which would
+// show only the start of every wide character. A present face (Lucida
+// Console is one such font) is chosen as before.
 static HFONT MakeFont(int weight, bool underline, bool italic)
 {
     return CreateFontA(FontHeight, 0, 0, 0, weight, italic, underline, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, 0, FontFace);
+                       OUT_DEFAULT_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, FontFace);
 }
 
 void CreateFonts()

@@ -1,5 +1,8 @@
-; Tavrel's Windows installer (NSIS 3): Tavrel.exe and TavrelSim.exe into
-; Program Files, a Start-menu folder, an uninstaller registered in
+; Tavrel's Windows installer (NSIS 3): Tavrel.exe, TavrelSim.exe and the
+; recording viewer TavrelView.exe into Program Files, a Start-menu folder
+; whose shortcuts start in the user's Documents folder (where Tavrel makes
+; its data folder; Program Files is not the user's to write), an
+; uninstaller registered in
 ; Add/Remove Programs. The machine's key for the controller's state data is
 ; made writable for users, since Tavrel runs as a standard user.
 ; Uninstalling removes what was installed and leaves the user's data
@@ -39,7 +42,7 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${BANNER}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${BANNER}, the diagnostic terminal for Pondra weighing controllers, and its controller simulator.$\r$\n$\r$\nAfterwards start it from the Start menu (it shows its help and the serial ports present) or from a command prompt:$\r$\n$\r$\n    Tavrel.exe 3$\r$\n$\r$\nwhere 3 is the COM port of the controller."
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${BANNER}, the diagnostic terminal for Pondra weighing controllers, its controller simulator and its recording viewer.$\r$\n$\r$\nAfterwards start it from the Start menu (it shows the serial ports present) or from a command prompt:$\r$\n$\r$\n    Tavrel.exe 3$\r$\n$\r$\nwhere 3 is the COM port of the controller. Tavrel keeps its files in the folder Tavrel inside the folder it starts in: Documents for the Start-menu shortcuts."
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the README"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
@@ -97,12 +100,18 @@ Section "Tavrel" SecMain
   SetOutPath "$INSTDIR"
   File "${STAGE}\Tavrel.exe"
   File "${STAGE}\TavrelSim.exe"
+  File "${STAGE}\TavrelView.exe"
   File "${STAGE}\README.txt"
   File "${STAGE}\START-HERE.txt"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Tavrel (help and serial ports).lnk" "$INSTDIR\Tavrel.exe" "" "$INSTDIR\Tavrel.exe" 0
+  ; A shortcut's working folder is $OUTDIR. The shortcuts are every user's:
+  ; the folder names the user who starts them, through a variable that the
+  ; shell expands then (StrCpy, not SetOutPath, which would make a folder of
+  ; that name now).
+  StrCpy $OUTDIR "%USERPROFILE%\Documents"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Tavrel (help and serial ports).lnk" "$INSTDIR\Tavrel.exe" "/L" "$INSTDIR\Tavrel.exe" 0
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Tavrel controller simulator.lnk" "$SYSDIR\cmd.exe" '/k "$INSTDIR\TavrelSim.exe" --help' "$INSTDIR\TavrelSim.exe" 0
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Start here.lnk" "$INSTDIR\START-HERE.txt"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\README.lnk" "$INSTDIR\README.txt"
@@ -124,6 +133,7 @@ SectionEnd
 Section "Uninstall"
   Delete "$INSTDIR\Tavrel.exe"
   Delete "$INSTDIR\TavrelSim.exe"
+  Delete "$INSTDIR\TavrelView.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\START-HERE.txt"
   Delete "$INSTDIR\Uninstall.exe"

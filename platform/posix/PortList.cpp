@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,13 +161,35 @@ static std::string GroupName(gid_t gid)
     return "number " + std::to_string(gid);
 }
 
+static std::string UserName(uid_t uid)
+{
+    if (passwd *entry = getpwuid(uid)) return entry->pw_name;
+    return "number " + std::to_string(uid);
+}
+
+// What a user who may not open the device can do: join its group when that
+// group may read and write it (and is not root's own, which nobody should
+// join for a port), then `afterJoining`; otherwise who may open it, and
+// the device's mode.
+static std::string PermissionAdvice(const struct stat &info, const char *afterJoining)
+{
+    const mode_t groupReadWrite = S_IRGRP | S_IWGRP;
+    if (info.st_gid != 0 && (info.st_mode & groupReadWrite) == groupReadWrite)
+        return "add your user to group " + GroupName(info.st_gid) + afterJoining;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    std::string who = "its owner " + UserName(info.st_uid);
+    if ((info.st_mode & groupReadWrite) == groupReadWrite) who += " and group " + GroupName(info.st_gid);
+    return "only " + who + " may open it (mode " + mode + ")";
+}
+
 static std::string AccessText(const std::string &path)
 {
     if (access(path.c_str(), R_OK | W_OK) == 0) return "you may open it";
     if (errno != EACCES && errno != EPERM) return std::string("cannot be opened: ") + std::strerror(errno);
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return "you may not open it";
-    return "you may not open it: add your user to group " + GroupName(info.st_gid);
+    return "you may not open it: " + PermissionAdvice(info, "");
 }
 
 // The COM numbers that reach the port: PONDRACOMn naming it, else ttyS<n-1>
@@ -235,7 +258,7 @@ int PlatPortNames(char *names, size_t size)
     return static_cast<int>(ports.size());
 }
 
-bool PlatPortOpenProblem(uint16_t port, int code, char *line, size_t size)
+bool PlatPortOpenProblem(uint16_t port, uint32_t baudRate, int code, char *line, size_t size)
 {
     std::string variable = "PONDRACOM" + std::to_string(port);
     const char *named = getenv(variable.c_str());
@@ -247,8 +270,7 @@ bool PlatPortOpenProblem(uint16_t port, int code, char *line, size_t size)
         text = "Cannot open " + who + ": permission denied";
         struct stat info;
         if (stat(path.c_str(), &info) == 0) {
-            std::string group = GroupName(info.st_gid);
-            text += "; add your user to group " + group + " and log in again";
+            text += "; " + PermissionAdvice(info, " and log in again");
         }
     } else if (code == ENOENT || code == ENODEV || code == ENXIO) {
         text = "Cannot open " + who + ": no such device; ";
@@ -257,6 +279,9 @@ bool PlatPortOpenProblem(uint16_t port, int code, char *line, size_t size)
         else text += "no serial ports found";
     } else if (code == EBUSY) {
         text = "Cannot open " + who + ": another program holds the port";
+    } else if (code == EINVAL) {
+        // The open succeeded; the line's settings did not.
+        text = "Cannot set " + who + " to " + std::to_string(baudRate) + " baud: the port cannot take that speed";
     } else {
         return false;
     }

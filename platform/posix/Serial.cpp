@@ -2,7 +2,10 @@
 // Win32 counterparts:
 // - COM port n is the device named by PONDRACOMn, else /dev/ttyS<n-1> (the
 //   names wine gives COMn);
-// - a port is held by one opener only (TIOCEXCL and an advisory lock);
+// - a port is held by one opener only (TIOCEXCL and an advisory lock), and
+//   released as it was found on every way out of the process: the flag
+//   stays on a tty that another process still holds open (a pty's other
+//   side), so the process's end takes it off, not the close alone;
 // - raw 8-bit lines, DTR and RTS on (a device without modem lines, such as a
 //   pty, is not an error), any integer speed;
 // - the read time-out and the line-error counters, which Windows keeps in the
@@ -12,6 +15,7 @@
 #include "platform/Serial.h"
 #include "platform/Platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +33,7 @@
 
 // What Windows keeps per open port and termios cannot hold.
 struct PortState {
-    int fd = -1;                     // -1: entry free
+    std::atomic<int> fd{-1};         // -1: entry free; read by the exit handler
     uint32_t readTimeout = 0;        // ms; 0 returns at once
     bool counted = false;            // the driver has line-error counters
     serial_icounter_struct counts{}; // counters at the last look
@@ -38,6 +42,23 @@ struct PortState {
 // Ports open at the same time in one process; more are refused at open.
 constexpr int MaxOpenPorts = 32;
 static PortState OpenPorts[MaxOpenPorts];
+
+// The exclusive mode of every port still open, taken off as the process
+// ends (exit from any thread, quick_exit): the system releases the lock,
+// but not the tty's flag.
+static void ReleaseOpenPorts()
+{
+    for (PortState &port : OpenPorts)
+        if (port.fd >= 0) ioctl(port.fd, TIOCNXCL);
+}
+
+static void ReleaseAtExit()
+{
+    static std::atomic<bool> registered{false};
+    if (registered.exchange(true)) return;
+    std::atexit(ReleaseOpenPorts);
+    std::at_quick_exit(ReleaseOpenPorts);
+}
 
 static PortState *FindPort(intptr_t handle)
 {
@@ -117,6 +138,7 @@ intptr_t PlatCommOpen(uint16_t port)
         errno = code == EWOULDBLOCK ? EBUSY : code;
         return -1;
     }
+    ReleaseAtExit();
     ioctl(fd, TIOCEXCL);
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -130,9 +152,9 @@ bool PlatCommClose(intptr_t handle)
 {
     PortState *port = FindPort(handle);
     if (!port) return false;
-    ioctl(port->fd, TIOCNXCL);
-    int result = close(port->fd);
-    port->fd = -1;
+    int fd = port->fd.exchange(-1);
+    ioctl(fd, TIOCNXCL);
+    int result = close(fd);
     return result == 0;
 }
 

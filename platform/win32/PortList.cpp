@@ -124,7 +124,7 @@ int PlatPortNames(char *names, size_t size)
     return static_cast<int>(ports.size());
 }
 
-bool PlatPortOpenProblem(uint16_t port, int code, char *line, size_t size)
+bool PlatPortOpenProblem(uint16_t port, uint32_t baudRate, int code, char *line, size_t size)
 {
     std::string who = "Cannot open COM" + std::to_string(port) + ": ";
     std::string text;
@@ -135,6 +135,10 @@ bool PlatPortOpenProblem(uint16_t port, int code, char *line, size_t size)
         char names[512];
         if (PlatPortNames(names, sizeof names) > 0) text += std::string("serial ports here: ") + names;
         else text += "no serial ports found";
+    } else if (code == ERROR_INVALID_PARAMETER) {
+        // The open succeeded; the line's settings did not.
+        text = "Cannot set COM" + std::to_string(port) + " to " + std::to_string(baudRate) +
+               " baud: the port cannot take that speed";
     } else {
         return false;
     }

@@ -49,6 +49,12 @@ bool PlatCommSetLine(intptr_t handle, uint32_t baudRate, uint8_t stopBits, uint8
 {
     // Fields not set here keep what GetCommState returned (fTXContinueOnXoff,
     // fErrorChar, the special characters and so on).
+    // No speed at all (-b 0, or -b abc read as 0) is refused here, as Linux
+    // refuses it: some drivers (wine's among them) would take it.
+    if (baudRate == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
     DCB dcb;
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(AsHandle(handle), &dcb)) return false;

@@ -353,6 +353,36 @@ def send_delete_window(display, window):
         x11.XCloseDisplay(connection)
 
 
+# ------------------------------------------------------------- users
+
+# The user the tests that need an ordinary user run as: one of their own,
+# made on first use (the tests run as root, which no permission keeps out).
+TEST_USER = 'tavrel-e2e'
+
+
+def ordinary_user():
+    """(uid, gid) of the tests' own ordinary user, made when missing; a
+    test file beside this one may be making it at the same moment."""
+    import pwd
+    for attempt in range(20):
+        try:
+            entry = pwd.getpwnam(TEST_USER)
+            return entry.pw_uid, entry.pw_gid
+        except KeyError:
+            pass
+        subprocess.run(['useradd', '--system', '--user-group', '--no-create-home', '--home-dir', '/nonexistent',
+                        '--shell', '/usr/sbin/nologin', TEST_USER], capture_output=True, timeout=30)
+        time.sleep(0.2 * attempt)
+    raise E2EError('could not make the user ' + TEST_USER)
+
+
+def as_user(user, command):
+    """The command run as another user: a user id (its group id the same)
+    or (uid, gid), without this process's supplementary groups."""
+    uid, gid = user if isinstance(user, tuple) else (user, user)
+    return ['setpriv', '--reuid=%d' % uid, '--regid=%d' % gid, '--clear-groups', '--'] + command
+
+
 # ------------------------------------------------------------- one program
 
 class Tavrel:
@@ -382,10 +412,7 @@ class Tavrel:
         else:
             command = [PROGRAM] + self.args
         if self.user is not None:
-            # Another user's program (user and group id), without this one's
-            # supplementary groups.
-            command = ['setpriv', '--reuid=%d' % self.user, '--regid=%d' % self.user, '--clear-groups',
-                       '--'] + command
+            command = as_user(self.user, command)
         if self.faketime:
             # libfaketime itself rather than the faketime wrapper, which would
             # stand between the test and the program's process: the clock
@@ -819,8 +846,8 @@ class TavrelTestCase(unittest.TestCase):
         """Starts the program with options and the port. port: a Pty (a new
         one when None). by_number: give the port as a COM number (forced
         under wine and for linked ports). args: the whole argument list
-        instead (no port added). user: run as this user id (and group id),
-        which needs root."""
+        instead (no port added). user: run as this user (a user id, its group
+        id the same, or (uid, gid)), which needs root."""
         if port is None:
             port = self.new_port()
         extra = dict(env or {})

@@ -101,7 +101,12 @@ class CommandLine(e2e.TavrelTestCase):
                 self.assertEqual(lines[0], '')
                 self.assertEqual(lines[1:1 + len(before)], before)
                 self.assertEqual(lines[1 + len(before)], 'Tavrel 6.11r02 ' + banner)
-                self.assertTrue(lines[3 + len(before)].startswith('Log file    : '))
+                # No speed at all: the port is not used, and a line says why.
+                refused = banner.endswith(' 0')
+                if refused:
+                    self.assertEqual(lines[2 + len(before)],
+                                     'Cannot set %s to 0 baud: the port cannot take that speed' % run.port.path)
+                self.assertTrue(lines[3 + len(before) + refused].startswith('Log file    : '))
                 # The line as the program set it up.
                 speed, stop_bits, parity = self.line_settings(run.port)
                 baud = int(banner.split()[1])

@@ -6,10 +6,13 @@ Runs natively and, with Tavrel.exe, under wine."""
 # e2e: wine
 import datetime
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tavrel_e2e as e2e  # noqa: E402
+
+WAITING = '<<< Waiting for comm port to be ready >>>'
 
 
 class Session(e2e.TavrelTestCase):
@@ -67,6 +70,22 @@ class Session(e2e.TavrelTestCase):
         self.assertEqual(run.wait_exit(), 1)
         self.assertEqual(run.log(), e2e.logged(stream) + b'last words\r\n')
         self.assertEqual(sorted(run.data_files()), sorted([log_name, 'run1_000.log']))
+
+    def test_a_baud_rate_the_port_cannot_take(self):
+        # -b abc reads as 0, as -b 0 does: one line says why the port is not
+        # used, then the wait for the port; nothing is read from the line.
+        for value in ('0', 'abc'):
+            with self.subTest(value=value):
+                run = self.start('-b', value, by_number=True)
+                number = int(run.args[-1])
+                self.assertEqual(run.title(), ' COM%d 0 (Ctrl+H for help)' % number)
+                text = run.wait_screen(re.compile(re.escape(WAITING) + r'\.'))
+                # Natively the port is the device its variable names.
+                name = 'COM%d' % number if e2e.WINE else run.port.path
+                self.assertRegex(text, r'\nTavrel 6\.11r02 COM%d 0\nCannot set %s to 0 baud: the port cannot take '
+                                 r'that speed\n(.*\n)*\n%s' % (number, re.escape(name), re.escape(WAITING)))
+                run.close_window()
+                self.assertEqual(run.wait_exit(), 1)
 
 
 if __name__ == '__main__':

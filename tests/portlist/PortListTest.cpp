@@ -35,10 +35,10 @@ std::vector<std::string> Listing()
     return lines;
 }
 
-std::string Problem(uint16_t port, int code)
+std::string Problem(uint16_t port, int code, uint32_t baudRate = 115200)
 {
     char line[640];
-    if (!PlatPortOpenProblem(port, code, line, sizeof line)) return "(none)";
+    if (!PlatPortOpenProblem(port, baudRate, code, line, sizeof line)) return "(none)";
     return line;
 }
 
@@ -164,37 +164,48 @@ TEST_F(FakeTree, OpenProblemsTheUserCanActOn)
     std::string held = dev + "/ttyUSB0";
     setenv("PONDRACOM7", held.c_str(), 1);
     EXPECT_EQ(Problem(7, EBUSY), "Cannot open " + held + ": another program holds the port");
-
-    struct stat info;
-    ASSERT_EQ(stat(held.c_str(), &info), 0);
-    group *owner = getgrgid(info.st_gid);
-    ASSERT_NE(owner, nullptr);
-    std::string name = owner->gr_name;
-    EXPECT_EQ(Problem(7, EACCES),
-              "Cannot open " + held + ": permission denied; add your user to group " + name + " and log in again");
+    EXPECT_EQ(Problem(7, EINVAL, 0), "Cannot set " + held + " to 0 baud: the port cannot take that speed");
     // Reasons the user cannot act on get no line.
     EXPECT_EQ(Problem(7, EIO), "(none)");
     EXPECT_EQ(Problem(7, 0), "(none)");
 }
 
-// A device this user may not open says so and names the group to join. Run
-// as an unprivileged user, since the tests may run as root.
-TEST_F(FakeTree, ADeviceTheUserMayNotOpenNamesItsGroup)
+// A device this user may not open: the group to join only when that group
+// may read and write it and is not root's; otherwise who may open it and the
+// mode. The same advice in the listing (as an unprivileged user, since the
+// tests may run as root) and in the start-up line.
+TEST_F(FakeTree, ADeviceTheUserMayNotOpenSaysWhoMay)
 {
-    std::string device = dev + "/ttyACM0";
-    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
-    struct stat info;
-    ASSERT_EQ(stat(device.c_str(), &info), 0);
-    std::string name = getgrgid(info.st_gid)->gr_name;
-    if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
-    auto listAsNobody = [&]() {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        for (const std::string &line : Listing()) std::fprintf(stderr, "%s\n", line.c_str());
-        _exit(0);
+    if (geteuid() != 0) GTEST_SKIP() << "giving the device away and becoming another user need root";
+    group *dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    std::string dialoutName = dialout->gr_name;
+    struct Case {
+        mode_t mode;
+        gid_t gid;
+        std::string advice, afterJoining;
+    } cases[] = {
+        {0660, dialout->gr_gid, "add your user to group " + dialoutName, " and log in again"},
+        {0600, 0, "only its owner root may open it (mode 0600)", ""},
+        {0640, dialout->gr_gid, "only its owner root may open it (mode 0640)", ""},
+        {0660, 0, "only its owner root and group root may open it (mode 0660)", ""},
     };
-    EXPECT_EXIT(listAsNobody(), ::testing::ExitedWithCode(0),
-                ::testing::HasSubstr(device + ": no COM number; USB 2341:0043 Arduino Uno, serial 75?2; "
-                                              "you may not open it: add your user to group " + name + "\n"));
+    std::string device = dev + "/ttyACM0";
+    setenv("PONDRACOM7", device.c_str(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.advice);
+        ASSERT_EQ(chown(device.c_str(), 0, c.gid), 0);
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+        EXPECT_EQ(Problem(7, EACCES), "Cannot open " + device + ": permission denied; " + c.advice + c.afterJoining);
+        auto listAsNobody = [&]() {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            for (const std::string &line : Listing()) std::fprintf(stderr, "%s\n", line.c_str());
+            _exit(0);
+        };
+        EXPECT_EXIT(listAsNobody(), ::testing::ExitedWithCode(0),
+                    ::testing::HasSubstr(device + ": COM7 (PONDRACOM7); USB 2341:0043 Arduino Uno, serial 75?2; "
+                                                  "you may not open it: " + c.advice + "\n"));
+    }
 }
 
 #else
@@ -225,7 +236,8 @@ TEST(RegistryPorts, ListsTheComPortsOfTheSystem)
     EXPECT_EQ(missing.rfind("Cannot open COM78: no such port; serial ports here: ", 0), 0u) << missing;
     EXPECT_NE(missing.find("COM77"), std::string::npos) << missing;
     EXPECT_EQ(Problem(3, ERROR_ACCESS_DENIED), "Cannot open COM3: another program holds the port (access denied)");
-    EXPECT_EQ(Problem(3, ERROR_INVALID_PARAMETER), "(none)");
+    EXPECT_EQ(Problem(3, ERROR_INVALID_PARAMETER, 0), "Cannot set COM3 to 0 baud: the port cannot take that speed");
+    EXPECT_EQ(Problem(3, ERROR_GEN_FAILURE), "(none)");
 }
 
 #endif

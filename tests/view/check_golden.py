@@ -72,12 +72,22 @@ def main():
         print('FAIL damaged: status %d, stderr %r\n%s' % (status, err, out.decode(errors='replace')))
     else:
         print('ok   damaged')
-    # Options it does not know and a file it cannot read: the usage or a
-    # reason on standard error, status 2, nothing on standard output.
-    for arguments in (['-t', 'later', RECORDING], ['-g', '0', RECORDING], ['-d', 'both', RECORDING], ['-z', RECORDING],
-                      [], [os.path.join(HERE, 'no such recording.pcapng')]):
+    # Options it cannot use and a file it cannot read: the reason (what was
+    # wrong) on standard error, then the usage; status 2, nothing on standard
+    # output.
+    refused = [
+        (['-t', 'later', RECORDING], 'tavrelview: -t takes start, abs or delta, not "later"'),
+        (['-g', '0', RECORDING], 'tavrelview: -g takes a gap in milliseconds from 1 to 86400000, not "0"'),
+        (['-g', '5x', RECORDING], 'tavrelview: -g takes a gap in milliseconds from 1 to 86400000, not "5x"'),
+        (['-d', 'both', RECORDING], 'tavrelview: -d takes rx or tx, not "both"'),
+        ([RECORDING, '-d'], 'tavrelview: -d needs a value'),
+        (['-z', RECORDING], 'tavrelview: unknown option "-z"'),
+        ([], 'tavrelview: no recording named'),
+        ([os.path.join(HERE, 'no such recording.pcapng')], 'tavrelview: cannot read '),
+    ]
+    for arguments, reason in refused:
         status, out, err = run(program, arguments)
-        if status != 2 or out or not err:
+        if status != 2 or out or not err.decode(errors='replace').startswith(reason):
             failures += 1
             print('FAIL %s: status %d, stdout %r, stderr %r' % (' '.join(arguments), status, out[:200], err[:200]))
         else:

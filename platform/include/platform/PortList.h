@@ -19,8 +19,9 @@ int PlatPortNames(char *names, size_t size);
 // Nothing on systems without such trees.
 void PlatSetPortListRoots(const char *devices, const char *sysfs);
 
-// One line saying why COM port `port` could not be opened, given the
-// system's error code of the failed open, when the user can act on it
-// (no permission, no such device, held by another program); false and
-// nothing written otherwise.
-bool PlatPortOpenProblem(uint16_t port, int code, char *line, size_t size);
+// One line saying why COM port `port` could not be opened at `baudRate`,
+// given the system's error code of the failed open or line setting, when
+// the user can act on it (no permission, no such device, held by another
+// program, a speed the port cannot take); false and nothing written
+// otherwise.
+bool PlatPortOpenProblem(uint16_t port, uint32_t baudRate, int code, char *line, size_t size);
