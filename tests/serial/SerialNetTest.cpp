@@ -164,7 +164,7 @@ TEST(SerialNetRefused, SaysWhyOnceWhileWaiting)
     EXPECT_EQ(BindNetCommPort(name.c_str()), number) << "the same name, the same number";
     EXPECT_EQ(OpenCommPort(number, 9600, 2, 0, 0, 0, 0), InvalidCommPort);
     char line[300];
-    ASSERT_TRUE(CommPortOpenProblem(number, 0, line, sizeof line));
+    ASSERT_TRUE(CommPortOpenProblem(number, 115200, 0, line, sizeof line));
     EXPECT_EQ(std::string(line), "Cannot open " + name + ": connection refused");
     EXPECT_FALSE(CommPortWaitProblem(number, line, sizeof line)) << "told already";
     EXPECT_EQ(OpenCommPort(number, 9600, 2, 0, 0, 0, 0), InvalidCommPort);
