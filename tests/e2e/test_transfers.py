@@ -300,7 +300,11 @@ class Transfers(e2e.TavrelTestCase):
         first.port.send(b'first line\r\n')
         first.wait_log(b'first line\r\n')
         second = self.start(port=self.new_port())
-        own = [f for f in second.data_files() if f.endswith('.log') and f != live]
+        # The second program's log is made once its port is open. (Under
+        # wine the harness's wait for a window may see the first program's
+        # window and return before the second has got that far.)
+        own = e2e.wait_for(lambda: [f for f in second.data_files() if f.endswith('.log') and f != live], 30,
+                           what="the second program's log")
         self.assertEqual(len(own), 1, second.data_files())
         second.port.send(binary(live.encode('latin-1'), b'overwritten') + b'after\r\n')
         e2e.wait_for(lambda: b'after' in second.read_data(own[0]), 30, what="the second program's log")
