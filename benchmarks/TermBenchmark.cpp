@@ -1,7 +1,9 @@
 // The character writer's throughput: 80-column text lines with the store
 // full (every line scrolls it), the same text without line feeds (no
 // scrolling), coloured lines (SGR every few characters) and lines that wrap
-// at the store's width.
+// at the store's width; byte by byte (TermPutChar), and as the receive loop
+// writes (BM_TermRuns...: its runs of text through TermPutChars, every
+// other byte through TermPutChar).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,6 +36,24 @@ std::string ColouredLine(int n)
 void Write(const std::string &text)
 {
     for (char ch : text) TermPutChar(static_cast<uint8_t>(ch));
+}
+
+// As the receive loop hands the bytes on: the text bytes (26, 28..255) in
+// runs, the rest one at a time.
+void WriteAsReceived(const std::string &text)
+{
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    const int count = static_cast<int>(text.size());
+    for (int i = 0; i < count;) {
+        int end = i;
+        while (end < count && (bytes[end] == 26 || bytes[end] >= 28)) ++end;
+        if (end > i) {
+            TermPutChars(bytes + i, end - i);
+            i = end;
+        } else {
+            TermPutChar(bytes[i++]);
+        }
+    }
 }
 
 // A block of lines about 64 KiB long, made once.
@@ -98,5 +118,23 @@ void BM_TermWrappingStoreFull(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
 }
 BENCHMARK(BM_TermWrappingStoreFull);
+
+void BM_TermRunsLinesStoreFull(benchmark::State &state)
+{
+    FillStore();
+    std::string block = Block(TextLine);
+    for (auto _ : state) WriteAsReceived(block);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+BENCHMARK(BM_TermRunsLinesStoreFull);
+
+void BM_TermRunsColouredLinesStoreFull(benchmark::State &state)
+{
+    FillStore();
+    std::string block = Block(ColouredLine);
+    for (auto _ : state) WriteAsReceived(block);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+BENCHMARK(BM_TermRunsColouredLinesStoreFull);
 
 }  // namespace
