@@ -66,6 +66,10 @@ window with picocom in it; picocom alone) plus that of the X server of the
 display, over the feeding time, as a share of one core. --only-line-rate
 measures this table alone.
 
+Latency: see scripts/perf_latency.py (a line written into the pty at idle
+to the first change of the window's pixels, read back from the X server),
+Tavrel and picocom in xterm. --only-latency measures this table alone.
+
 Memory: Tavrel's peak resident size (VmHWM of /proc/<pid>/status) at the end
 of each end-to-end round, the largest of the rounds.
 
@@ -82,6 +86,7 @@ import sys
 import perf_benchmarks
 import perf_end_to_end
 import perf_idle
+import perf_latency
 import perf_line_rate
 import perf_table
 from perf_common import note
@@ -103,6 +108,9 @@ def parse_arguments():
     parser.add_argument('--line-rate-seconds', type=float, default=15)
     parser.add_argument('--only-line-rate', action='store_true',
                         help='measure the line-rate table alone')
+    parser.add_argument('--latency-samples', type=int, default=60)
+    parser.add_argument('--only-latency', action='store_true',
+                        help='measure the latency table alone')
     return parser.parse_args()
 
 
@@ -134,11 +142,19 @@ def main():
         print()
         print(perf_table.line_rate_table(results, args.line_rate_seconds))
         return finish(session, args)
+    if args.only_latency:
+        latency = perf_latency.latency_rows(session)
+        print(perf_table.machine_line(load_before, os.getloadavg()[0]))
+        print()
+        print(perf_table.latency_table(latency, args.latency_samples))
+        return finish(session, args)
     times = perf_end_to_end.run_rounds(session, args.rounds)
     rates = {name: perf_end_to_end.median_rate(session, seconds) for name, seconds in times.items()}
 
     note('line rates, %.0f s each' % args.line_rate_seconds)
     line_rates = perf_line_rate.line_rate_rows(session, args.line_rate_seconds)
+    note('latency, %d samples each' % args.latency_samples)
+    latency = perf_latency.latency_rows(session)
     note('idle measurements, %.0f s each' % args.idle_seconds)
     idle = perf_idle.idle_rows(session)
     note('benchmarks')
@@ -151,6 +167,8 @@ def main():
     print(perf_table.markdown(table))
     print()
     print(perf_table.line_rate_table(line_rates, args.line_rate_seconds))
+    print()
+    print(perf_table.latency_table(latency, args.latency_samples))
     return finish(session, args)
 
 

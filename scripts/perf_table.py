@@ -1,8 +1,10 @@
 """The tables the performance script prints: the main table (end to end,
-idle, memory, benchmarks) and the line-rate table."""
+idle, memory, benchmarks), the line-rate table and the latency table."""
 import os
+import statistics
 
 from perf_common import MB
+from perf_latency import LATENCY_READERS, percentile
 from perf_line_rate import LINE_RATE_READERS, LINE_RATES
 
 
@@ -99,4 +101,17 @@ def markdown(table):
              '|%s|%s|%s|' % ('-' * (width + 2), '-' * (value_width + 2), '-' * 16)]
     for what, value, remark in table:
         lines.append('| %s | %s | %s |' % (what.ljust(width), value.ljust(value_width), remark))
+    return '\n'.join(lines)
+
+
+def latency_table(results, samples):
+    """The latency rows as a Markdown table, one column a reader."""
+    titles = [title for title, _ in LATENCY_READERS]
+    lines = ['Latency at idle: a line written into the pty to its pixels read back from the X server, '
+             '%d samples (targets for Tavrel: median <= 4 ms, 99th percentile <= 10 ms)' % samples, '',
+             '| ms | ' + ' | '.join(titles) + ' |', '|---|' + '---|' * len(titles)]
+    for name, pick in (('median', statistics.median), ('90th percentile', lambda t: percentile(t, 0.9)),
+                       ('99th percentile', lambda t: percentile(t, 0.99)), ('most', max)):
+        cells = ['%.1f' % pick(results[t]) if results.get(t) else 'n/a' for t in titles]
+        lines.append('| %s | %s |' % (name, ' | '.join(cells)))
     return '\n'.join(lines)
