@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/ReceivedRuns.h"
 #include "terminal/Term.h"
 
 namespace {
@@ -38,22 +39,9 @@ void Write(const std::string &text)
     for (char ch : text) TermPutChar(static_cast<uint8_t>(ch));
 }
 
-// As the receive loop hands the bytes on: the text bytes (26, 28..255) in
-// runs, the rest one at a time.
-void WriteAsReceived(const std::string &text)
+void WriteRuns(const std::string &text)
 {
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text.data());
-    const int count = static_cast<int>(text.size());
-    for (int i = 0; i < count;) {
-        int end = i;
-        while (end < count && (bytes[end] == 26 || bytes[end] >= 28)) ++end;
-        if (end > i) {
-            TermPutChars(bytes + i, end - i);
-            i = end;
-        } else {
-            TermPutChar(bytes[i++]);
-        }
-    }
+    WriteAsReceived(reinterpret_cast<const uint8_t *>(text.data()), static_cast<int>(text.size()));
 }
 
 // A block of lines about 64 KiB long, made once.
@@ -123,7 +111,7 @@ void BM_TermRunsLinesStoreFull(benchmark::State &state)
 {
     FillStore();
     std::string block = Block(TextLine);
-    for (auto _ : state) WriteAsReceived(block);
+    for (auto _ : state) WriteRuns(block);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
 }
 BENCHMARK(BM_TermRunsLinesStoreFull);
@@ -132,7 +120,7 @@ void BM_TermRunsColouredLinesStoreFull(benchmark::State &state)
 {
     FillStore();
     std::string block = Block(ColouredLine);
-    for (auto _ : state) WriteAsReceived(block);
+    for (auto _ : state) WriteRuns(block);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
 }
 BENCHMARK(BM_TermRunsColouredLinesStoreFull);

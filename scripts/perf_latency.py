@@ -89,43 +89,39 @@ def measure(session, screen, window, pty):
     return times
 
 
-def latency_tavrel(session, screen):
-    folder = session.fresh_dir()
+def measure_reader(session, screen, start):
+    """Starts a reader on a fresh pty (start(folder, pty): the process and
+    its window, or None for the window), measures it and ends it."""
     pty = Pty()
-    process, window = session.start_tavrel_window(folder, [pty.path])
+    process, window = start(session.fresh_dir(), pty)
     try:
         if not window:
             return None
         time.sleep(2.0)
         return measure(session, screen, window, pty)
     finally:
-        session.stop_tree(process)
+        if process:
+            session.stop_tree(process)
         pty.close()
 
 
-def latency_xterm(session, screen):
-    folder = session.fresh_dir()
-    pty = Pty()
+def start_tavrel(session, folder, pty):
+    return session.start_tavrel_window(folder, [pty.path])
+
+
+def start_xterm(session, folder, pty):
     log = os.path.join(folder, 'picocom.log')
     inner = 'exec ' + ' '.join("'%s'" % a for a in session.picocom_command(pty.path, log))
     command, env = session.terminal_command('xterm', inner)
     process = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
-    try:
-        if not wait_for(lambda: os.path.exists(log), 20):
-            return None
-        window = wait_for(lambda: session.visible_window(process.pid), 10, interval=0.2)
-        if not window:
-            return None
-        time.sleep(2.0)
-        return measure(session, screen, window, pty)
-    finally:
-        session.stop_tree(process)
-        pty.close()
+    if not wait_for(lambda: os.path.exists(log), 20):
+        return process, None
+    return process, wait_for(lambda: session.visible_window(process.pid), 10, interval=0.2)
 
 
-LATENCY_READERS = [('Tavrel', latency_tavrel), ('picocom in xterm 150x60', latency_xterm)]
+LATENCY_READERS = [('Tavrel', start_tavrel), ('picocom in xterm 150x60', start_xterm)]
 
 
 def latency_rows(session):
@@ -134,8 +130,8 @@ def latency_rows(session):
     screen = Screen(session.args.display)
     try:
         results = {}
-        for title, run in LATENCY_READERS:
-            results[title] = run(session, screen)
+        for title, start in LATENCY_READERS:
+            results[title] = measure_reader(session, screen, lambda folder, pty: start(session, folder, pty))
             note('latency %s: %s' % (title, summary(results[title])))
         return results
     finally:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "TerminalSupport.h"
+#include "../support/ReceivedRuns.h"
 
 namespace {
 
@@ -62,23 +63,12 @@ std::string FirstDifference(const Snapshot &a, const Snapshot &b)
     return "";
 }
 
-void WriteAsReceived(const std::string &stream, size_t readSize)
+// The stream cut into reads of readSize bytes.
+void WriteInReads(const std::string &stream, size_t readSize)
 {
     const uint8_t *all = reinterpret_cast<const uint8_t *>(stream.data());
-    for (size_t at = 0; at < stream.size(); at += readSize) {
-        const uint8_t *bytes = all + at;
-        int count = static_cast<int>(std::min(readSize, stream.size() - at));
-        for (int i = 0; i < count;) {
-            int end = i;
-            while (end < count && (bytes[end] == 26 || bytes[end] >= 28)) ++end;
-            if (end > i) {
-                TermPutChars(bytes + i, end - i);
-                i = end;
-            } else {
-                TermPutChar(bytes[i++]);
-            }
-        }
-    }
+    for (size_t at = 0; at < stream.size(); at += readSize)
+        WriteAsReceived(all + at, static_cast<int>(std::min(readSize, stream.size() - at)));
 }
 
 struct RunCase {
@@ -140,7 +130,7 @@ TEST_P(RunTable, SameStoreAsByteByByte)
     ASSERT_GT(single.lineCount, 0);
     for (size_t readSize : {size_t{1}, size_t{2}, size_t{7}, size_t{61}, size_t{4096}}) {
         Prepare(c);
-        WriteAsReceived(c.stream, readSize);
+        WriteInReads(c.stream, readSize);
         Snapshot runs = Take();
         SCOPED_TRACE("reads of " + std::to_string(readSize) + " bytes");
         EXPECT_EQ(FirstDifference(single, runs), "");
@@ -197,7 +187,7 @@ TEST_F(TerminalTest, RunAfterStoreShrankUnderCursor)
         TermSetColumns(50);
         TermSetLineCapacity(20);
         if (runs)
-            WriteAsReceived(after, 4096);
+            WriteInReads(after, 4096);
         else
             Write(after);
         return Take();
