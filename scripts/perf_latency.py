@@ -1,12 +1,16 @@
 """Latency: how long a byte takes from the pty to the screen. The reader
 (Tavrel in its window, picocom in xterm) runs on a fresh pty; the cursor is
 sent home (ESC [ H) first. Then, --latency-samples times, after a quiet
-spell of 0.3 to 0.7 s: the clock starts, eight characters and a CR are
-written into the pty (capitals and small letters in turn, so every sample
-changes the picture), and the top left of the window (the first text row)
+spell of 0.3 to 0.7 s: the clock starts, the cursor is sent to the top left
+and eight characters are written into the pty (capitals and small letters
+in turn, so every sample changes the picture), and the top left of the
+window (the first text row)
 is read back from the X server (XGetImage, through libX11) over and over
 until it differs from what it showed before; the clock stops there. The
-times of the samples: median, 90th and 99th percentile, and the most.
+times of the samples: median, 90th and 99th percentile, and the most. Once
+at idle, once under a steady stream at 115200 baud's pace (the same line
+written on row 6 over and over: the window paints at that pace, its
+pixels there stay the same).
 """
 import ctypes
 import ctypes.util
@@ -14,6 +18,7 @@ import os
 import random
 import statistics
 import subprocess
+import threading
 import time
 
 from perf_common import Pty, note, wait_for
@@ -64,32 +69,72 @@ class Screen:
         self.x.XCloseDisplay(self.display)
 
 
-def measure(session, screen, window, pty):
+class Writer:
+    """Writes the samples into the pty; under a steady stream also a line
+    at 115200 baud's pace (10.5 kB/s) on row 6, the same line every time,
+    so that the window paints at that pace but its pixels stay the same."""
+
+    def __init__(self, fd, steady):
+        self.fd = fd
+        self.steady = steady
+        self.lock = threading.Lock()
+        self.stop = False
+        if steady:
+            self.thread = threading.Thread(target=self.stream, daemon=True)
+            self.thread.start()
+
+    def stream(self):
+        line = b'\x1b[6;1H' + b'Weight 0000000 kg ' + b'-' * 62
+        gap = len(line) / 10500.0
+        due = time.monotonic()
+        while not self.stop:
+            with self.lock:
+                os.write(self.fd, line)
+            due += gap
+            time.sleep(max(0.0, due - time.monotonic()))
+
+    def sample(self, text):
+        """Writes text at the top left, the cursor back at the line start
+        after it; the time it was written."""
+        with self.lock:
+            start = time.monotonic()
+            os.write(self.fd, b'\x1b[1;1H' + text + b'\r')
+        return start
+
+    def close(self):
+        self.stop = True
+        if self.steady:
+            self.thread.join(2)
+
+
+def measure(session, screen, window, pty, steady):
     """Milliseconds of each sample, or None when the window never changed."""
     os.write(pty.master, b'\x1b[H')
-    time.sleep(1.0)
-    times = []
-    for i in range(session.args.latency_samples):
-        time.sleep(random.uniform(0.3, 0.7))
-        before = screen.band(window)
-        text = (b'ABCDEFGH' if i % 2 == 0 else b'abcdefgh') + b'\r'
-        start = time.monotonic()
-        os.write(pty.master, text)
-        limit = start + 2.0
-        while time.monotonic() < limit:
-            now = screen.band(window)
-            if now is None:
+    writer = Writer(pty.master, steady)
+    try:
+        time.sleep(1.0)
+        times = []
+        for i in range(session.args.latency_samples):
+            time.sleep(random.uniform(0.3, 0.7))
+            before = screen.band(window)
+            start = writer.sample(b'ABCDEFGH' if i % 2 == 0 else b'abcdefgh')
+            limit = start + 2.0
+            while time.monotonic() < limit:
+                now = screen.band(window)
+                if now is None:
+                    return None
+                if now != before:
+                    times.append(1000.0 * (time.monotonic() - start))
+                    break
+            else:
+                session.problems.append('latency: the window did not change within 2 s')
                 return None
-            if now != before:
-                times.append(1000.0 * (time.monotonic() - start))
-                break
-        else:
-            session.problems.append('latency: the window did not change within 2 s')
-            return None
-    return times
+        return times
+    finally:
+        writer.close()
 
 
-def measure_reader(session, screen, start):
+def measure_reader(session, screen, start, steady):
     """Starts a reader on a fresh pty (start(folder, pty): the process and
     its window, or None for the window), measures it and ends it."""
     pty = Pty()
@@ -98,7 +143,7 @@ def measure_reader(session, screen, start):
         if not window:
             return None
         time.sleep(2.0)
-        return measure(session, screen, window, pty)
+        return measure(session, screen, window, pty, steady)
     finally:
         if process:
             session.stop_tree(process)
@@ -124,15 +169,20 @@ def start_xterm(session, folder, pty):
 LATENCY_READERS = [('Tavrel', start_tavrel), ('picocom in xterm 150x60', start_xterm)]
 
 
+LATENCY_CONDITIONS = [('idle', False), ('steady 115200 baud stream', True)]
+
+
 def latency_rows(session):
-    """{reader title: [milliseconds] or None}, the readers one after the
-    other on the same display."""
+    """{(condition, reader title): [milliseconds] or None}, the readers one
+    after the other on the same display."""
     screen = Screen(session.args.display)
     try:
         results = {}
-        for title, start in LATENCY_READERS:
-            results[title] = measure_reader(session, screen, lambda folder, pty: start(session, folder, pty))
-            note('latency %s: %s' % (title, summary(results[title])))
+        for condition, steady in LATENCY_CONDITIONS:
+            for title, start in LATENCY_READERS:
+                results[(condition, title)] = measure_reader(
+                    session, screen, lambda folder, pty: start(session, folder, pty), steady)
+                note('latency %s, %s: %s' % (condition, title, summary(results[(condition, title)])))
         return results
     finally:
         screen.close()

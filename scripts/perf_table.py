@@ -4,7 +4,7 @@ import os
 import statistics
 
 from perf_common import MB
-from perf_latency import LATENCY_READERS, percentile
+from perf_latency import LATENCY_CONDITIONS, LATENCY_READERS, percentile
 from perf_line_rate import LINE_RATE_READERS, LINE_RATES
 
 
@@ -105,13 +105,16 @@ def markdown(table):
 
 
 def latency_table(results, samples):
-    """The latency rows as a Markdown table, one column a reader."""
-    titles = [title for title, _ in LATENCY_READERS]
-    lines = ['Latency at idle: a line written into the pty to its pixels read back from the X server, '
-             '%d samples (targets for Tavrel: median <= 4 ms, 99th percentile <= 10 ms)' % samples, '',
-             '| ms | ' + ' | '.join(titles) + ' |', '|---|' + '---|' * len(titles)]
+    """The latency rows as a Markdown table, one column a reader and a
+    condition."""
+    columns = [(condition, title) for condition, _ in LATENCY_CONDITIONS for title, _ in LATENCY_READERS]
+    lines = ['Latency: a line written into the pty to its pixels read back from the X server, '
+             '%d samples (targets for Tavrel: at idle median <= 4 ms and 99th percentile <= 10 ms; '
+             'under the stream 99th percentile <= 17 ms)' % samples, '',
+             '| ms | ' + ' | '.join('%s, %s' % (title, condition) for condition, title in columns) + ' |',
+             '|---|' + '---|' * len(columns)]
     for name, pick in (('median', statistics.median), ('90th percentile', lambda t: percentile(t, 0.9)),
                        ('99th percentile', lambda t: percentile(t, 0.99)), ('most', max)):
-        cells = ['%.1f' % pick(results[t]) if results.get(t) else 'n/a' for t in titles]
+        cells = ['%.1f' % pick(results[c]) if results.get(c) else 'n/a' for c in columns]
         lines.append('| %s | %s |' % (name, ' | '.join(cells)))
     return '\n'.join(lines)
