@@ -66,8 +66,9 @@ window with picocom in it; picocom alone) plus that of the X server of the
 display, over the feeding time, as a share of one core. --only-line-rate
 measures this table alone.
 
-Latency: see scripts/perf_latency.py (a line written into the pty at idle
-to the first change of the window's pixels, read back from the X server),
+Latency: see scripts/perf_latency.py (a line written into the pty, at idle and
+under a steady stream, to the first change of the window's pixels, read back
+from the X server),
 Tavrel and picocom in xterm. --only-latency measures this table alone.
 
 Memory: Tavrel's peak resident size (VmHWM of /proc/<pid>/status) at the end
