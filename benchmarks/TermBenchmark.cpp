@@ -1,12 +1,15 @@
 // The character writer's throughput: 80-column text lines with the store
 // full (every line scrolls it), the same text without line feeds (no
 // scrolling), coloured lines (SGR every few characters) and lines that wrap
-// at the store's width.
+// at the store's width; byte by byte (TermPutChar), and as the receive loop
+// writes (BM_TermRuns...: its runs of text through TermPutChars, every
+// other byte through TermPutChar).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
+#include "support/ReceivedRuns.h"
 #include "terminal/Term.h"
 
 namespace {
@@ -34,6 +37,11 @@ std::string ColouredLine(int n)
 void Write(const std::string &text)
 {
     for (char ch : text) TermPutChar(static_cast<uint8_t>(ch));
+}
+
+void WriteRuns(const std::string &text)
+{
+    WriteAsReceived(reinterpret_cast<const uint8_t *>(text.data()), static_cast<int>(text.size()));
 }
 
 // A block of lines about 64 KiB long, made once.
@@ -98,5 +106,23 @@ void BM_TermWrappingStoreFull(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
 }
 BENCHMARK(BM_TermWrappingStoreFull);
+
+void BM_TermRunsLinesStoreFull(benchmark::State &state)
+{
+    FillStore();
+    std::string block = Block(TextLine);
+    for (auto _ : state) WriteRuns(block);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+BENCHMARK(BM_TermRunsLinesStoreFull);
+
+void BM_TermRunsColouredLinesStoreFull(benchmark::State &state)
+{
+    FillStore();
+    std::string block = Block(ColouredLine);
+    for (auto _ : state) WriteRuns(block);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block.size()));
+}
+BENCHMARK(BM_TermRunsColouredLinesStoreFull);
 
 }  // namespace

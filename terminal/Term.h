@@ -156,6 +156,12 @@ extern thread_local EscapeStateRecord EscapeState;
 void TermPutChar(uint8_t ch);
 // The same for a run of bytes, taking ScreenLock once for all of them.
 void TermPutChars(const uint8_t *bytes, int count);
+// Printable ASCII (0x20..0x7E) outside the escape forms, stored as a run on
+// the cursor line up to the column before the last (TermRun.cpp): the
+// bytes stored (0 when the writer's state leaves it to the single bytes).
+// The caller holds ScreenLock; the screen shows what TermPutChar would.
+bool TermRunByte(uint8_t ch);
+int TermStoreRun(const uint8_t *bytes, int count);
 
 // Output held while the screen is stopped, per thread (TermHold.cpp).
 // TermHoldWhileStopped: this thread's writes are held instead of waiting

@@ -307,6 +307,8 @@ void TermReleaseHeld()
 // output is on the screen.
 static bool HoldOrWait(const uint8_t *bytes, int count)
 {
+    // Nothing stopped, closed or held: the common case, the same result.
+    if (!TermStopped() && !WindowClosed && !TermHasHeld()) return false;
     if (!TermHolding()) {
         // Held before (an exit has begun since): all of it first.
         do {
@@ -335,11 +337,17 @@ void TermPutChar(uint8_t ch)
 }
 
 // A run is short (a received line at most): a pause or a selection that
-// starts during it takes effect at the next write.
+// starts during it takes effect at the next write. Printable ASCII outside
+// the escape forms goes to the cursor line as a run (TermStoreRun); every
+// other byte, and the byte that reaches the last column, takes the path of
+// a single byte.
 void TermPutChars(const uint8_t *bytes, int count)
 {
     if (HoldOrWait(bytes, count)) return;
     ScreenLockEnter();
-    for (int i = 0; i < count; ++i) TermPutCharLocked(bytes[i]);
+    for (int i = 0; i < count;) {
+        TermPutCharLocked(bytes[i++]);
+        if (i < count && TermRunByte(bytes[i])) i += TermStoreRun(bytes + i, count - i);
+    }
     ScreenLockLeave();
 }

@@ -25,9 +25,11 @@ uint32_t (*ReceiveHook)(const uint8_t *bytes, int32_t count, uint32_t waitMs) = 
 
 constexpr int ReopenAttempts = 200;
 
-// Reads of a quiet line: every 10 ms, and every 100 ms once it has been
-// quiet for a second with no key typed (a key brings back the 10 ms, so
-// that the controller's answer shows at once).
+// A quiet port is waited on for at most 10 ms at a time: the first byte
+// that arrives ends the wait, and the keys are polled after each wait. A
+// source in place of the port (ReceiveSource other than ReadCommPort) is
+// read every 10 ms instead, and every 100 ms once it has been quiet for a
+// second with no key typed (a key brings back the 10 ms).
 constexpr uint32_t QuietReadMs = 10;
 constexpr uint32_t RestingReadMs = 100;
 constexpr int QuietReadsBeforeRest = 100;
@@ -111,25 +113,41 @@ static void WaitForPort()
     Put("\r\n");
 }
 
+// The wait of a quiet line: the bytes that ended it (0 after the time
+// limit, -1 when the port failed).
+static int32_t QuietWait()
+{
+    // A script waiting beside the loop has its turn first and says how much
+    // of the wait it leaves (less when it has something to do).
+    if (ReceiveSource == ReadCommPort) {
+        uint32_t ms = QuietReadMs;
+        if (ReceiveHook) ms = ReceiveHook(ReceiveBuffer, 0, ms);
+        return ReadCommPortWait(PortHandle, ReceiveBuffer, ReceiveBufferSize, ms);
+    }
+    // After a second of quiet the source is looked at less often. The
+    // wait ends at once for a key; keys wait while the screen is stopped:
+    // no wake for them then.
+    if (QuietReads < QuietReadsBeforeRest) ++QuietReads;
+    uint32_t ms = QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs;
+    if (ReceiveHook) ms = ReceiveHook(ReceiveBuffer, 0, ms);
+    if (TermStopped()) PlatSleepMs(ms);
+    else KeyQueueWait(ms);
+    return 0;
+}
+
 static void Refill()
 {
     do {
         if (StringLength(LockFileName) > 0 && FileExists(LockFileName)) YieldToCorlift();
         ReceiveCount = ReceiveSource(PortHandle, ReceiveBuffer, ReceiveBufferSize);
+        if (ReceiveCount == 0) {
+            // A quiet line: what has been received so far goes to disk.
+            FlushFilesOwned();
+            ReceiveCount = QuietWait();
+        }
         if (ReceiveCount < 0) {
             WaitForPort();
-        } else if (ReceiveCount == 0) {
-            // A quiet line: what has been received so far goes to disk. The
-            // wait ends at once for a key; after a second of quiet the port
-            // is looked at less often (what arrives waits in the driver).
-            FlushFilesOwned();
-            if (QuietReads < QuietReadsBeforeRest) ++QuietReads;
-            uint32_t ms = QuietReads < QuietReadsBeforeRest ? QuietReadMs : RestingReadMs;
-            if (ReceiveHook) ms = ReceiveHook(ReceiveBuffer, 0, ms);
-            // Keys wait while the screen is stopped: no wake for them then.
-            if (TermStopped()) PlatSleepMs(ms);
-            else KeyQueueWait(ms);
-        } else {
+        } else if (ReceiveCount > 0) {
             QuietReads = 0;
             RecordReceived(ReceiveBuffer, ReceiveCount);
             if (ReceiveHook) ReceiveHook(ReceiveBuffer, ReceiveCount, 0);

@@ -42,6 +42,12 @@ static DynamicString CsvName(DynamicString argument)
 static void LineStep()
 {
     SetLocation(DiagConsoleModuleName, __LINE__);
+    // Every command word begins with "#": a line without one, while no
+    // save file is open, has nothing to do but end.
+    if (!SaveFileOpen && (LineLength == 0 || LineBuffer[0] != '#')) {
+        LineLength = 0;
+        return;
+    }
     DynamicString line = StringFromBuffer(LineBuffer, LineLength);
     LineLength = 0;
     int16_t length = StringLength(line);

@@ -123,6 +123,15 @@ constexpr uint32_t PassMs = 10;
 constexpr uint32_t RestingPassMs = 100;
 constexpr int QuietPassesBeforeRest = 20;
 
+// Milliseconds until the paint the pacing holds back is due; 0 when no
+// paint waits.
+static uint32_t PaintDueInMs()
+{
+    if (!Sdl.NeedPaint || WindowClosed) return 0;
+    uint32_t since = SDL_GetTicks() - Sdl.LastPaint;
+    return since >= PaintIntervalMs ? 0 : PaintIntervalMs - since;
+}
+
 // One pass of the loop: the requests of the dirty flags, other threads'
 // requests, the blink tick, the end of a move or resize, the events. True
 // when it had something to do.
@@ -164,8 +173,10 @@ static bool Pass()
         if (event.type != SDL_POLLSENTINEL) busy = true;
     }
     SdlApplyPendingGeometry();
-    // Paced: while output flows, at most one paint every PaintIntervalMs
-    // (what is asked for meanwhile waits for the next); none without a change.
+    // Paced: while frames follow each other, at most one paint every
+    // PaintIntervalMs (what is asked for meanwhile waits for the next); the
+    // first change after a quiet spell is painted at once; none without a
+    // change.
     if (Sdl.NeedPaint && !WindowClosed) {
         busy = true;
         if (Sdl.FullPaint || SDL_GetTicks() - Sdl.LastPaint >= PaintIntervalMs) {
@@ -244,19 +255,24 @@ int TermWindowThread(const char *title)
     SdlCacheGeometry();
     SdlWindowAlive = true;
     WindowReady = true;
-    // Every 10 ms while anything happens. A window with nothing to do for a
-    // fifth of a second rests: it waits for the next event (a key, the mouse,
-    // a repaint, a writer's wake: at once) or RestingPassMs, so that a quiet
-    // program costs next to nothing.
+    // Between passes the window waits for its next event (a key, the mouse,
+    // a repaint, a writer's wake: the next pass comes at once), for at most
+    // 10 ms while anything happens; after a fifth of a second with nothing
+    // to do it rests, waiting up to RestingPassMs, so that a quiet program
+    // costs next to nothing. A paint held back by the pacing is waited for
+    // without looking at events: the writer's wakes meanwhile would only
+    // bring passes that cannot paint yet.
     int quietPasses = 0;
     while (!WindowClosed) {
         quietPasses = Pass() ? 0 : quietPasses + 1;
-        if (quietPasses < QuietPassesBeforeRest) {
-            PlatSleepMs(PassMs);
+        uint32_t due = PaintDueInMs();
+        if (due > 0) {
+            PlatSleepMs(due < PassMs ? due : PassMs);
             continue;
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, RestingPassMs) && event.type != SDL_POLLSENTINEL) {
+        uint32_t wait = quietPasses < QuietPassesBeforeRest ? PassMs : RestingPassMs;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(wait)) && event.type != SDL_POLLSENTINEL) {
             SdlHandleEvent(event);
             quietPasses = 0;
         }

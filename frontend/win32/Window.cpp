@@ -159,11 +159,15 @@ int TermWindowThread(const char *title)
     PlatWindowSizeCells(ScreenBuffer.ColumnCount, 60);
     WindowReady = true;
     ScreenBufferRecord &S = ScreenBuffer;
-    // Paced: while output flows, at most one refresh every RefreshMs (what
-    // is asked for meanwhile waits for the next); none without a change.
+    // Paced: while refreshes follow each other, at most one every RefreshMs
+    // (what is asked for meanwhile waits for the next); the first change
+    // after a quiet spell is refreshed at once; none without a change.
     constexpr DWORD RefreshMs = 16;
+    constexpr DWORD PassMs = 10;
     bool needRefresh = false;
     DWORD lastRefresh = GetTickCount() - RefreshMs;
+    HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    WindowWakeEvent = wake;
     while (!WindowClosed) {
         if (S.ScrollInfoDirty) {
             ScreenLockEnter();
@@ -196,8 +200,22 @@ int TermWindowThread(const char *title)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        SleepEx(10, TRUE);
+        // Between passes: at most 10 ms, ended at once by a message or a
+        // writer's wake. A refresh held back by the pacing is waited for
+        // without them: the writer's wakes meanwhile would only bring
+        // passes that cannot refresh yet.
+        DWORD since = GetTickCount() - lastRefresh;
+        if (needRefresh && since < RefreshMs) {
+            DWORD due = RefreshMs - since;
+            SleepEx(due < PassMs ? due : PassMs, TRUE);
+        } else if (wake) {
+            MsgWaitForMultipleObjectsEx(1, &wake, PassMs, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
+        } else {
+            SleepEx(PassMs, TRUE);
+        }
     }
+    // The event stays: a writer may still hold it for a last wake.
+    WindowWakeEvent = nullptr;
     ReadersStop = true;
     if (ThePicture) PictureFree(ThePicture);
     DestroyWindow(window);

@@ -16,6 +16,7 @@ constexpr UINT_PTR BlinkTimerId = 1;
 extern HINSTANCE TermInstance;
 
 extern std::atomic<HWND> TermWindowHandle;
+extern std::atomic<HANDLE> WindowWakeEvent;  // set by PlatWindowWake
 extern char FontFace[256];          // guarded by ScreenLock
 extern int FontHeight;
 extern HFONT Fonts[4];              // normal, underline, bold, italic

@@ -137,8 +137,16 @@ void PlatWindowMessageBox(const char *text, const char *caption)
     MessageBoxA(nullptr, text, caption, MB_TOPMOST | MB_TASKMODAL);
 }
 
-// The window's loop looks every 10 ms whatever happens: nothing to wake.
-void PlatWindowWake() {}
+// The window's loop waits on this event (and its messages) between passes:
+// a writer's request ends the wait at once. Made by the window thread
+// before its first pass; an auto-reset event, so one wake is one pass.
+std::atomic<HANDLE> WindowWakeEvent{nullptr};
+
+void PlatWindowWake()
+{
+    HANDLE event = WindowWakeEvent;
+    if (event) SetEvent(event);
+}
 
 void PlatBeep() { MessageBeep(MB_ICONEXCLAMATION); }
 
