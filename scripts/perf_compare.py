@@ -109,6 +109,8 @@ def parse_arguments():
     parser.add_argument('--line-rate-seconds', type=float, default=15)
     parser.add_argument('--only-line-rate', action='store_true',
                         help='measure the line-rate table alone')
+    parser.add_argument('--only-idle', action='store_true',
+                        help='measure the idle figures alone')
     parser.add_argument('--latency-samples', type=int, default=60)
     parser.add_argument('--only-latency', action='store_true',
                         help='measure the latency table alone')
@@ -142,6 +144,12 @@ def main():
         print(perf_table.machine_line(load_before, os.getloadavg()[0]))
         print()
         print(perf_table.line_rate_table(results, args.line_rate_seconds))
+        return finish(session, args)
+    if args.only_idle:
+        idle = perf_idle.idle_rows(session)
+        print(perf_table.machine_line(load_before, os.getloadavg()[0]))
+        print()
+        print(perf_table.markdown(perf_table.idle_table(session, idle)))
         return finish(session, args)
     if args.only_latency:
         latency = perf_latency.latency_rows(session)

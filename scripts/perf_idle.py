@@ -1,5 +1,6 @@
 """Idle cost: CPU time of Tavrel's threads while nothing arrives (a quiet
-port, the echo-test prompt, the fatal-error prompt and "-- aborted")."""
+port, the echo-test prompt, the modbus monitor, the speed test, the
+fatal-error prompt and "-- aborted")."""
 import time
 
 from perf_common import Pty, cpu_seconds, stop_process, thread_cpu_seconds
@@ -24,8 +25,39 @@ def measure_cpu(session, pid):
     return 100.0 * (end_cpu - start_cpu) / elapsed, split
 
 
+def tool_row(session, process, window, key, name, answer=None):
+    """The cost of a comm-port tool started with key (and its prompt's
+    answer) on a quiet port, then any key to stop it."""
+    session.xdotool('windowfocus', '--sync', window)
+    session.xdotool('key', '--clearmodifiers', key)
+    if answer:
+        time.sleep(0.5)
+        session.xdotool('type', answer)
+        session.xdotool('key', '--clearmodifiers', 'Return')
+    time.sleep(2.0)
+    if process.poll() is not None:
+        return (name, None, 'program ended after %s (status %d)' % (key, process.returncode))
+    row = (name,) + measure_cpu(session, process.pid)
+    session.xdotool('key', '--clearmodifiers', 'space')
+    time.sleep(1.0)
+    return row
+
+
 def idle_rows(session):
     rows = []
+    # The modbus monitor (Ctrl+B) and the speed test (Ctrl+W) on a quiet
+    # port, beside the echo server (Ctrl+R, gap 20 ms): each waits on the port.
+    folder = session.fresh_dir()
+    pty = Pty()
+    process, window = session.start_tavrel_window(folder, [pty.path])
+    try:
+        for key, name, answer in (('ctrl+b', 'idle, modbus monitor', None), ('ctrl+w', 'idle, speed test', None),
+                                  ('ctrl+r', 'idle, echo server', '20')):
+            rows.append(tool_row(session, process, window, key, name, answer) if window
+                        else (name, None, 'no window'))
+    finally:
+        stop_process(process)
+        pty.close()
     # A quiet port; then Ctrl+Q on the same program for the echo test.
     folder = session.fresh_dir()
     pty = Pty()
@@ -55,7 +87,8 @@ def idle_rows(session):
         pty.close()
     # The fatal-error prompt, then "-- aborted" after a key.
     folder = session.fresh_dir()
-    process, window = session.start_tavrel_window(folder, ['-x', '1'])
+    # (-q is no option: the arguments are refused.)
+    process, window = session.start_tavrel_window(folder, ['-q', '1'])
     try:
         if not window:
             rows.append(('idle, fatal-error prompt', None, 'no window'))

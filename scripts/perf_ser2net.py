@@ -31,8 +31,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from perf_compare import (MB, Pty, Runner, cpu_seconds, file_size, median_rate, note,  # noqa: E402
-                          stop_process, timed_feed, wait_for)
+from perf_common import MB, Pty, cpu_seconds, file_size, note, stop_process, timed_feed, wait_for  # noqa: E402
+from perf_end_to_end import median_rate  # noqa: E402
+from perf_peers import Session as Runner  # noqa: E402
 
 SER2NET_PORT = 42800
 

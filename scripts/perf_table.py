@@ -37,6 +37,18 @@ def line_rate_table(results, seconds):
     return '\n'.join(lines)
 
 
+def idle_table(session, idle):
+    """The rows of the idle figures."""
+    table = [('Idle, CPU over %.0f s (target < 1%%)' % session.args.idle_seconds, '', '')]
+    for name, value, remark in idle:
+        if value is None:
+            table.append(('  ' + name, 'n/a', remark))
+        else:
+            verdict = 'ok' if value < 1 else 'MISSES TARGET'
+            table.append(('  ' + name, '%.2f %%' % value, verdict + ('; ' + remark if remark else '')))
+    return table
+
+
 def main_table(session, reader_names, times, rates, rounds, idle, benchmarks):
     """The rows (what, figure, remark) of the main table."""
     tavrel = rates['Tavrel (window, log)']
@@ -53,13 +65,7 @@ def main_table(session, reader_names, times, rates, rounds, idle, benchmarks):
             ratio = 'Tavrel %.2fx' % (tavrel / rates[name])
         round_times = ' '.join('%.2f' % s if s else '-' for s in times[name])
         table.append(('  ' + name, format_rate(rates[name]), ratio + ('  (rounds, s: %s)' % round_times)))
-    table.append(('Idle, CPU over %.0f s (target < 1%%)' % session.args.idle_seconds, '', ''))
-    for name, value, remark in idle:
-        if value is None:
-            table.append(('  ' + name, 'n/a', remark))
-        else:
-            verdict = 'ok' if value < 1 else 'MISSES TARGET'
-            table.append(('  ' + name, '%.2f %%' % value, verdict + ('; ' + remark if remark else '')))
+    table += idle_table(session, idle)
     table.append(('Memory (target < 64 MB)', '', ''))
     peak = session.peak_kb / 1024
     table.append(('  Tavrel peak resident, receiving', '%.1f MB' % peak if peak else 'n/a',
