@@ -52,6 +52,16 @@ int CloseCommPort(CommPortHandle port)
     return PlatCommClose(port) ? 1 : 0;
 }
 
+// A transfer that failed: the system's error, then the line errors that
+// came with it.
+static void ReportFailedTransfer(CommPortHandle port)
+{
+    ReportSystemError();
+    uint32_t mask = 0;
+    if (!PlatCommClearErrors(port, &mask)) ReportSystemError();
+    ReportCommErrors(mask);
+}
+
 typedef bool (*CommTransferProc)(intptr_t handle, void *buffer, int32_t count, int32_t *done);
 
 static bool WriteTransfer(intptr_t handle, void *buffer, int32_t count, int32_t *done)
@@ -76,10 +86,7 @@ static int32_t TransferCommPort(CommPortHandle port, uint8_t *buffer, int32_t co
         if (limit != 0 && PlatTickCount() - start >= limit) break;
         int32_t done = 0;
         if (!transfer(port, buffer, count, &done)) {
-            ReportSystemError();
-            uint32_t mask = 0;
-            if (!PlatCommClearErrors(port, &mask)) ReportSystemError();
-            ReportCommErrors(mask);
+            ReportFailedTransfer(port);
             return -1;
         }
         if (done < 0) done = 0;
@@ -109,10 +116,7 @@ int32_t ReadCommPortWait(CommPortHandle port, void *buffer, int32_t count, uint3
         return done;
     }
     if (!PlatCommReadWait(port, buffer, count, waitMs, &done)) {
-        ReportSystemError();
-        uint32_t mask = 0;
-        if (!PlatCommClearErrors(port, &mask)) ReportSystemError();
-        ReportCommErrors(mask);
+        ReportFailedTransfer(port);
         return -1;
     }
     if (done < 0) done = 0;
