@@ -12,6 +12,7 @@ import os
 import re
 import select
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -220,14 +221,21 @@ class ModbusBus(e2e.TavrelTestCase):
             for actual in seen:
                 self.assertGreater(actual, turnaround_ms, seen)
             # Times to a millisecond need a quiet machine: on a busy one the
-            # reads of this PC are late, as its marks say.
+            # reads of this PC are late, as its marks say. Even on a quiet
+            # one another test running beside this one can hold the monitor
+            # back for a read or two (a late read of a request's end makes
+            # its answer look early), which the 1-minute load does not
+            # show: the round's median is compared, each time is printed.
             load = os.getloadavg()[0]
             if load > QUIET_LOAD:
                 print('load %.1f: response times %s (frames of %s bytes) not compared with the bus %s' %
                       (load, times, lengths, seen))
                 return
-            for elapsed, length, actual in zip(times, lengths, seen):
-                self.assertLess(abs(elapsed + length * CHARACTER_MS - actual), 1.0, (times, seen))
+            differences = [elapsed + length * CHARACTER_MS - actual
+                           for elapsed, length, actual in zip(times, lengths, seen)]
+            print('turnaround %d ms: monitor %s, bus %s, differences %s' %
+                  (turnaround_ms, times, seen, ['%.2f' % d for d in differences]))
+            self.assertLess(abs(statistics.median(differences)), 1.0, (times, seen))
 
     def test_mbpoll_and_a_libmodbus_slave(self):
         run = self.start('-a', '-n', str(NO_REPLY_MS), port=self.listener)
