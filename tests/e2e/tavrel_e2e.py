@@ -874,9 +874,25 @@ class TavrelTestCase(unittest.TestCase):
         return path
 
 
+def end_wineserver():
+    """Ends the prefix's wine server and every program it still runs, so
+    that the next program starts a new one. A program started with no
+    display (-X) may start the server's desktop process without one; a
+    windowed program started while that server lives then ends at once
+    with status 1 and no word. The end-to-end files run one at a time."""
+    env = dict(os.environ, WINEDEBUG='-all')
+    for flag in ('-k', '-w'):
+        try:
+            subprocess.run(['wineserver', flag], env=env, capture_output=True, timeout=60)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+
+
 def prepare_wine():
     """Wine has no Lucida Console: a monospace face of the system stands in
-    (as in the window check)."""
+    (as in the window check). Each file starts with a wine server of its
+    own."""
+    end_wineserver()
     prefix = os.environ.get('WINEPREFIX')
     wine = shutil.which('wine64') or shutil.which('wine')
     env = dict(os.environ, WINEDEBUG='-all')

@@ -69,10 +69,17 @@ class Scripts(e2e.TavrelTestCase):
 
     def setUp(self):
         super().setUp()
+        self.ran_without_window = False
         if not SIM or not os.path.exists(SIM):
             self.skipTest('TAVREL_E2E_SIM does not name the built simulator')
         if e2e.WINE and not SOCAT:
             self.skipTest('socat is not installed (scripts/setup.sh installs it)')
+
+    def tearDown(self):
+        super().tearDown()
+        if e2e.WINE and self.ran_without_window:
+            # Its wine server has no desktop for the windows that follow.
+            e2e.end_wineserver()
 
     def script(self, name, text):
         path = os.path.join(self.work, name)
@@ -88,6 +95,7 @@ class Scripts(e2e.TavrelTestCase):
         run.start()
         self.runs.append(run)
         status = run.wait_exit(timeout=120 if e2e.WINE else 60)
+        self.ran_without_window = True
         return status, run.program_output(None).replace('\r', '')
 
     def test_readme_example_passes_and_fails_without_window(self):
