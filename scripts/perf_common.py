@@ -230,20 +230,28 @@ def x_server_pid(display):
     return None
 
 
-def paced_feed(fd, rate, seconds, stop):
-    """Writes 80-column lines into the pty master at rate bytes a second
-    (every 5 ms what is due) for seconds."""
-    line_count = 0
+def text_lines():
+    """80-column numbered lines, one at a time."""
     filler = ''.join(chr(ord('a') + i % 26) for i in range(80))
+    n = 0
+    while True:
+        head = 'Weight %07d kg ' % n
+        yield (head + filler[len(head):]).encode('ascii') + b'\r\n'
+        n += 1
+
+
+def paced_feed(fd, rate, seconds, stop, chunks=None):
+    """Writes into the pty master at rate bytes a second (every 5 ms what is
+    due) for seconds: the chunks of an iterator of bytes, 80-column lines
+    unless given."""
+    chunks = chunks if chunks is not None else text_lines()
     pending = b''
     start = time.monotonic()
     sent = 0
     while not stop and time.monotonic() - start < seconds:
         due = int(rate * (time.monotonic() - start)) - sent
         while len(pending) < due:
-            head = 'Weight %07d kg ' % line_count
-            pending += (head + filler[len(head):]).encode('ascii') + b'\r\n'
-            line_count += 1
+            pending += next(chunks)
         if due > 0:
             try:
                 written = os.write(fd, pending[:due])

@@ -10,7 +10,8 @@ hand against a display that is already there:
 This file starts the rounds and prints the tables; each concern is a module
 beside it: perf_common.py (the stream, ptys, feeding, CPU times from /proc),
 perf_peers.py (starting Tavrel and picocom, the session record),
-perf_end_to_end.py, perf_line_rate.py, perf_idle.py, perf_benchmarks.py
+perf_end_to_end.py, perf_line_rate.py, perf_idle.py, perf_latency.py,
+perf_modbus.py, perf_benchmarks.py
 (the rounds) and perf_table.py (the tables). A new round is a module of its
 own with a function that takes the session and returns its rows.
 
@@ -71,6 +72,10 @@ under a steady stream, to the first change of the window's pixels, read back
 from the X server),
 Tavrel and picocom in xterm. --only-latency measures this table alone.
 
+Modbus: see scripts/perf_modbus.py (the modbus monitor without and with the
+analyser on a busy 115200 baud line of back-to-back frames).
+--only-modbus measures this table alone.
+
 Memory: Tavrel's peak resident size (VmHWM of /proc/<pid>/status) at the end
 of each end-to-end round, the largest of the rounds.
 
@@ -89,6 +94,7 @@ import perf_end_to_end
 import perf_idle
 import perf_latency
 import perf_line_rate
+import perf_modbus
 import perf_table
 from perf_common import note
 from perf_peers import Session
@@ -104,7 +110,7 @@ def parse_arguments():
     parser.add_argument('--idle-seconds', type=float, default=30)
     parser.add_argument('--timeout', type=int, default=60, help='most seconds for one round')
     parser.add_argument('--benchmark-filter',
-                        default='BM_Term|BM_Receive|BM_Paint|BM_WriterWait|BM_Readings|BM_ScrollingText')
+                        default='BM_Term|BM_Receive|BM_Paint|BM_WriterWait|BM_Readings|BM_ScrollingText|BM_Modbus')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
     parser.add_argument('--line-rate-seconds', type=float, default=15)
     parser.add_argument('--only-line-rate', action='store_true',
@@ -114,6 +120,10 @@ def parse_arguments():
     parser.add_argument('--latency-samples', type=int, default=60)
     parser.add_argument('--only-latency', action='store_true',
                         help='measure the latency table alone')
+    parser.add_argument('--modbus-seconds', type=float, default=10)
+    parser.add_argument('--modbus-rounds', type=int, default=3)
+    parser.add_argument('--only-modbus', action='store_true',
+                        help='measure the modbus monitor on a busy line alone')
     return parser.parse_args()
 
 
@@ -157,6 +167,12 @@ def main():
         print()
         print(perf_table.latency_table(latency, args.latency_samples))
         return finish(session, args)
+    if args.only_modbus:
+        modbus = perf_modbus.modbus_rows(session, args.modbus_seconds, args.modbus_rounds)
+        print(perf_table.machine_line(load_before, os.getloadavg()[0]))
+        print()
+        print(perf_modbus.modbus_table(modbus, args.modbus_seconds))
+        return finish(session, args)
     times = perf_end_to_end.run_rounds(session, args.rounds)
     rates = {name: perf_end_to_end.median_rate(session, seconds) for name, seconds in times.items()}
 
@@ -166,6 +182,8 @@ def main():
     latency = perf_latency.latency_rows(session)
     note('idle measurements, %.0f s each' % args.idle_seconds)
     idle = perf_idle.idle_rows(session)
+    note('modbus monitor on a busy line, %.0f s a round' % args.modbus_seconds)
+    modbus = perf_modbus.modbus_rows(session, args.modbus_seconds, args.modbus_rounds)
     note('benchmarks')
     benchmarks = perf_benchmarks.run_benchmarks(session)
     load_after = os.getloadavg()[0]
@@ -178,6 +196,8 @@ def main():
     print(perf_table.line_rate_table(line_rates, args.line_rate_seconds))
     print()
     print(perf_table.latency_table(latency, args.latency_samples))
+    print()
+    print(perf_modbus.modbus_table(modbus, args.modbus_seconds))
     return finish(session, args)
 
 

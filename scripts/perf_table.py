@@ -80,6 +80,9 @@ def benchmark_row(b):
     name = b.get('name', '')
     if b.get('error_occurred'):
         return ('  ' + name, 'n/a', b.get('error_message', ''))
+    if 'core_pct_at_115200' in b:
+        return ('  ' + name, '%.1f MB/s' % (b['bytes_per_second'] / MB),
+                '%.3f%% of a core on a saturated 115200 baud line' % b['core_pct_at_115200'])
     if 'bytes_per_second' in b and 'longest_wait_ms' not in b:
         return ('  ' + name, '%.1f MB/s' % (b['bytes_per_second'] / MB), '')
     if 'cells/line' in b:
