@@ -23,6 +23,9 @@ struct SdlPicture {
     TermFramePlan Plan;
     bool CaretDrawn;
     SDL_Rect CaretRect;
+    // Per window row: the surface's pixels are not what the screen shows
+    // (the screen moved its picture, the surface kept its own).
+    std::vector<uint8_t> Stale;
     bool BarsDrawn;
     ScrollBarState VBar, HBar;   // as drawn
 };
@@ -66,6 +69,7 @@ struct SdlWindowState {
     std::vector<SDL_Rect> Changed;
     bool FullPaint;              // the next paint draws and sends everything
     SDL_Surface *PaintedSurface; // the surface last painted
+    bool ServerMoves;            // the screen moves the picture (X11)
     uint32_t LastPaint;          // SDL_GetTicks of the last paint
 };
 
@@ -120,13 +124,18 @@ void SdlPaint();
 // else the rows that changed, the picture moved first when the view moved
 // on the store. The rectangles changed on the surface go to rects.
 // The picture moved by *movedPixels (up; down when negative): the screen
-// must move likewise before the rectangles are sent (or take the whole
-// client area).
+// must move likewise before the rectangles are sent. With moveSurface the
+// surface's pixels move too (the screen may then take the whole client
+// area instead); without it only the screen moves, the rows not painted keep
+// their old pixels on the surface, and the surface is never sent but in the
+// rectangles painted since (a failed move on the screen takes a full paint).
 void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth, int clientHeight, bool full,
-                     std::vector<SDL_Rect> *rects, int *movedPixels);
+                     bool moveSurface, std::vector<SDL_Rect> *rects, int *movedPixels);
 // Moves the client area's pixels on the screen (WindowServerCopy.cpp);
 // false when the screen could not move all of them.
 bool SdlServerMove(int clientWidth, int clientHeight, int pixels);
+// The screen can move the window's pixels itself (an X11 window).
+bool SdlServerCanMove();
 void SdlServerMoveForget();  // before the window goes
 // Caret (WindowPaint.cpp).
 void SdlApplyCaretType(int type);

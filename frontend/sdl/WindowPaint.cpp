@@ -2,7 +2,8 @@
 // window surface (one buffer, shown at once), then the caret and the scroll
 // bars. Only the rows that changed since the last paint are drawn and only
 // the changed rectangles go to the screen; when new lines moved the text up
-// the picture is moved on the surface first. Runs on the window thread;
+// the X server moves the picture it shows, and the surface is left as it is
+// (moving it would cost as much again); elsewhere the surface moves too. Runs on the window thread;
 // ScreenLock is held only while the view is recorded, the drawing happens
 // after.
 #include <algorithm>
@@ -119,8 +120,18 @@ static bool SameBar(const ScrollBarState &a, const ScrollBarState &b)
     return a.Needed == b.Needed && a.Max == b.Max && a.Page == b.Page && a.Pos == b.Pos;
 }
 
+// Rows of the frame whose pixel band meets the rectangle: each gets mark.
+static void MarkRows(const TermFrame &frame, const SDL_Rect &rect, std::vector<uint8_t> *rows, uint8_t mark)
+{
+    for (int r = 0; r < frame.Rows && r < static_cast<int>(rows->size()); ++r) {
+        int top = 0, height = 0;
+        TermFrameRowBand(&frame, r, &top, &height);
+        if (height > 0 && top < rect.y + rect.h && rect.y < top + height) (*rows)[r] = mark;
+    }
+}
+
 void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth, int clientHeight, bool full,
-                     std::vector<SDL_Rect> *rects, int *movedPixels)
+                     bool moveSurface, std::vector<SDL_Rect> *rects, int *movedPixels)
 {
     rects->clear();
     *movedPixels = 0;
@@ -135,24 +146,57 @@ void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth,
     TermFramePlan &plan = picture->Plan;
     if (full) picture->Shown.Valid = false;
     TermFramePlanUpdate(&picture->Shown, &next, &plan);
+    std::vector<uint8_t> &stale = picture->Stale;
+    if (plan.Full) stale.assign(static_cast<size_t>(next.Rows), 0);
+    else stale.resize(static_cast<size_t>(next.Rows), 0);
     SDL_Rect client{0, 0, clientWidth, clientHeight};
     if (!plan.Full) {
-        // Back to the picture as painted, then moved with the text.
-        if (picture->CaretDrawn) {
-            InvertArea(surface, picture->CaretRect);
-            rects->push_back(picture->CaretRect);
-        }
-        if (plan.Shift != 0) {
+        if (plan.Shift != 0 && !moveSurface) {
+            // The screen moves its picture, old caret and all; the surface
+            // keeps its pixels, which no longer match any row. The row the
+            // old caret moved to is painted afresh.
             *movedPixels = plan.Shift * CellHeight;
-            MovePicture(surface, clientWidth, clientHeight, *movedPixels);
-            // The screen moves its old caret with the rest.
+            stale.assign(stale.size(), 1);
             if (picture->CaretDrawn) {
                 SDL_Rect moved = picture->CaretRect;
                 moved.y -= *movedPixels;
-                SDL_Rect inside;
-                if (SDL_IntersectRect(&moved, &client, &inside)) rects->push_back(inside);
+                MarkRows(next, moved, &plan.RowPaint, 1);
+            }
+        } else {
+            // Back to the picture as painted, then moved with the text.
+            if (picture->CaretDrawn) {
+                InvertArea(surface, picture->CaretRect);
+                rects->push_back(picture->CaretRect);
+            }
+            if (plan.Shift != 0) {
+                *movedPixels = plan.Shift * CellHeight;
+                MovePicture(surface, clientWidth, clientHeight, *movedPixels);
+                // Rows the surface had not brought up to date move with it;
+                // rows coming in are painted.
+                std::vector<uint8_t> moved(stale.size(), 0);
+                for (int r = 0; r < static_cast<int>(stale.size()); ++r) {
+                    int from = r + plan.Shift;
+                    if (from >= 0 && from < static_cast<int>(stale.size())) moved[r] = stale[from];
+                }
+                stale.swap(moved);
+                // The screen moves its old caret with the rest.
+                if (picture->CaretDrawn) {
+                    SDL_Rect moved = picture->CaretRect;
+                    moved.y -= *movedPixels;
+                    SDL_Rect inside;
+                    if (SDL_IntersectRect(&moved, &client, &inside)) rects->push_back(inside);
+                }
             }
         }
+    }
+    // The caret inverts what the surface holds: its row must be up to date.
+    SDL_Rect caret;
+    bool caretShows = CaretArea(clientWidth, clientHeight, caretColumn, caretRow, &caret);
+    if (caretShows && !plan.Full) {
+        std::vector<uint8_t> under(stale.size(), 0);
+        MarkRows(next, caret, &under, 1);
+        for (size_t r = 0; r < under.size() && r < plan.RowPaint.size(); ++r)
+            if (under[r] && stale[r]) plan.RowPaint[r] = 1;
     }
     picture->CaretDrawn = false;
     TermPainter painter{PaintFill, PaintText, PaintLine, surface};
@@ -169,15 +213,14 @@ void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth,
                 continue;
             }
             int first = r;
-            while (r < next.Rows && plan.RowPaint[r]) ++r;
+            while (r < next.Rows && plan.RowPaint[r]) stale[r++] = 0;
             int top = 0, height = 0, lastTop = 0, lastHeight = 0;
             TermFrameRowBand(&next, first, &top, &height);
             TermFrameRowBand(&next, r - 1, &lastTop, &lastHeight);
             if (lastTop + lastHeight > top) rects->push_back(SDL_Rect{0, top, clientWidth, lastTop + lastHeight - top});
         }
     }
-    SDL_Rect caret;
-    if (CaretArea(clientWidth, clientHeight, caretColumn, caretRow, &caret)) {
+    if (caretShows) {
         InvertArea(surface, caret);
         picture->CaretDrawn = true;
         picture->CaretRect = caret;
@@ -203,14 +246,18 @@ void SdlPaint()
     int clientWidth = 0, clientHeight = 0;
     SdlClientSize(&clientWidth, &clientHeight);
     bool full = Sdl.FullPaint || surface != Sdl.PaintedSurface;
+    if (surface != Sdl.PaintedSurface) Sdl.ServerMoves = SdlServerCanMove();
     Sdl.FullPaint = false;
     Sdl.PaintedSurface = surface;
     std::vector<SDL_Rect> *changed = &Sdl.Changed;
     int moved = 0;
-    SdlPaintSurface(&Sdl.Picture, surface, clientWidth, clientHeight, full, changed, &moved);
-    // The screen moves its picture itself, or takes the whole client area.
-    if (moved != 0 && !SdlServerMove(clientWidth, clientHeight, moved))
+    SdlPaintSurface(&Sdl.Picture, surface, clientWidth, clientHeight, full, !Sdl.ServerMoves, changed, &moved);
+    // The screen moves its picture itself; where it cannot, it takes the
+    // whole picture, painted afresh when the surface did not move.
+    if (moved != 0 && !Sdl.ServerMoves)
         changed->push_back(SDL_Rect{0, 0, clientWidth, clientHeight});
+    else if (moved != 0 && !SdlServerMove(clientWidth, clientHeight, moved))
+        SdlPaintSurface(&Sdl.Picture, surface, clientWidth, clientHeight, true, false, changed, &moved);
     if (Sdl.Picture.Plan.Full) {
         SDL_UpdateWindowSurface(Sdl.Window);
     } else {

@@ -14,6 +14,13 @@ static GC CopyContext = nullptr;
 static Display *ContextDisplay = nullptr;
 static Window ContextWindow = 0;
 
+bool SdlServerCanMove()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return Sdl.Window && SDL_GetWindowWMInfo(Sdl.Window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
 bool SdlServerMove(int clientWidth, int clientHeight, int pixels)
 {
     SDL_SysWMinfo info;

@@ -13,6 +13,12 @@ bool PictureFontsReady();
 // A picture of a client area of the given size, with the bars beside it.
 TestPicture *PictureCreate(int clientWidth, int clientHeight);
 void PictureDelete(TestPicture *picture);
+// Where the screen can move the window's picture itself, the picture is
+// what that screen shows: the screen moved, then the rectangles the front
+// end sent copied onto it. With screenMoves false the front end's own
+// picture moves too. A front end whose screen never moves its picture
+// ignores it.
+void PictureScreenMoves(TestPicture *picture, bool screenMoves);
 // Brings the picture up to date with the view: by what changed, or whole.
 void PicturePaint(TestPicture *picture, bool whole);
 // Width of the picture in pixels.

@@ -68,7 +68,7 @@ const Step Steps[] = {
     {"colours change", [] { TermSetBack(0x402000); TermSetFore(0x00FFFF); TermClearScreen(); Write("new colours"); }},
 };
 
-class PictureTest : public WindowTest {
+class PictureTest : public WindowTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
@@ -85,11 +85,14 @@ protected:
     }
 };
 
-TEST_F(PictureTest, PaintedByChangesIsPaintedWhole)
+// With the parameter the screen moves the picture itself (an X server), the
+// front end sending only the rows it painted.
+TEST_P(PictureTest, PaintedByChangesIsPaintedWhole)
 {
     PictureUpdateView(ClientWidth(), ClientHeight());
     TestPicture *changes = PictureCreate(ClientWidth(), ClientHeight());
     TestPicture *whole = PictureCreate(ClientWidth(), ClientHeight());
+    PictureScreenMoves(changes, GetParam());
     PicturePaint(changes, true);
     for (const Step &step : Steps) {
         step.Run();
@@ -111,5 +114,10 @@ TEST_F(PictureTest, PaintedByChangesIsPaintedWhole)
     PictureDelete(changes);
     PictureDelete(whole);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, PictureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ScreenMovesPicture" : "PictureMovesItself");
+                         });
 
 }  // namespace

@@ -47,6 +47,10 @@ void PictureDelete(TestPicture *picture)
     delete picture;
 }
 
+// The window's screen copy is moved with its bitmap (ScrollWindowEx and the
+// paint that follows), so there is one way only.
+void PictureScreenMoves(TestPicture *, bool) {}
+
 void PicturePaint(TestPicture *picture, bool whole)
 {
     RECT changed;
