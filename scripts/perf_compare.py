@@ -111,6 +111,10 @@ def parse_arguments():
     parser.add_argument('--timeout', type=int, default=60, help='most seconds for one round')
     parser.add_argument('--benchmark-filter',
                         default='BM_Term|BM_Receive|BM_Paint|BM_WriterWait|BM_Readings|BM_ScrollingText|BM_Modbus')
+    parser.add_argument('--readers', default='',
+                        help='end to end: only the readers whose names hold one of these comma-separated words')
+    parser.add_argument('--only-end-to-end', action='store_true',
+                        help='measure the end-to-end rates alone')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
     parser.add_argument('--line-rate-seconds', type=float, default=15)
     parser.add_argument('--only-line-rate', action='store_true',
@@ -175,6 +179,11 @@ def main():
         return finish(session, args)
     times = perf_end_to_end.run_rounds(session, args.rounds)
     rates = {name: perf_end_to_end.median_rate(session, seconds) for name, seconds in times.items()}
+    if args.only_end_to_end:
+        print(perf_table.machine_line(load_before, os.getloadavg()[0]))
+        print()
+        print(perf_table.markdown(perf_table.main_table(session, list(times), times, rates, args.rounds, [], [])))
+        return finish(session, args)
 
     note('line rates, %.0f s each' % args.line_rate_seconds)
     line_rates = perf_line_rate.line_rate_rows(session, args.line_rate_seconds)

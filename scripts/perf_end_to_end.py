@@ -171,8 +171,9 @@ def round_cat(session):
 
 
 def readers(session):
-    """(name, round) of every reader, in the order the rounds alternate."""
-    return [
+    """(name, round) of every reader, in the order the rounds alternate;
+    with --readers only those whose name holds one of its words."""
+    every = [
         ('Tavrel (window, log)', lambda: round_tavrel(session)),
         ('Tavrel recording (-R)', lambda: round_tavrel(session, record=True)),
         ('picocom in alacritty', lambda: round_picocom_terminal(session, 'alacritty')),
@@ -180,6 +181,8 @@ def readers(session):
         ('picocom, output thrown away', lambda: round_picocom_discard(session)),
         ('cat of the pty', lambda: round_cat(session)),
     ]
+    words = (session.args.readers or '').lower().split(',')
+    return [r for r in every if not session.args.readers or any(w and w in r[0].lower() for w in words)]
 
 
 def run_rounds(session, rounds):

@@ -51,7 +51,7 @@ def idle_table(session, idle):
 
 def main_table(session, reader_names, times, rates, rounds, idle, benchmarks):
     """The rows (what, figure, remark) of the main table."""
-    tavrel = rates['Tavrel (window, log)']
+    tavrel = rates.get('Tavrel (window, log)')
     table = []
     table.append(('End to end, %.0f MB of 80-column lines, median of %d' %
                   (len(session.stream) / MB, rounds), '', ''))

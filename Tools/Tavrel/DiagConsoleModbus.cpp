@@ -4,6 +4,8 @@
 // request and an answer that follows at once are two frames), or when it
 // has filled the frame buffer. With -a each frame gets its decode line, and
 // the monitor ends with a table per slave.
+#include <cstring>
+
 #include "Tools/Tavrel/CommTests.h"
 #include "Tools/Tavrel/ConsoleOut.h"
 #include "Tools/Tavrel/ModuleNames.h"
@@ -26,27 +28,54 @@ constexpr uint32_t HeldWaitMs = 5;
 static ModbusFramer Framer;
 static ModbusAnalyser Analyser;
 
-static void Put(const char *text) { SioPutText(&ConsoleOut, text); }
+// A busy line gives thousands of lines a second: the monitor's text goes to
+// the console a piece at a time under one lock, not a character at a time.
+static void PutChars(const char *text, size_t count)
+{
+    ConsolePutChars(reinterpret_cast<const uint8_t *>(text), static_cast<int>(count));
+}
+
+static void Put(const char *text) { PutChars(text, std::strlen(text)); }
 
 void ShowModbusFrame(const uint8_t *frame, int32_t count)
 {
+    static const char Digits[] = "0123456789ABCDEF";
     int32_t checkedFrom = count > 0 && frame[0] == ModbusPrefixMark ? ModbusPrefixLength : 0;
     if (checkedFrom > count) checkedFrom = count;
-    Put("\r\n");
-    Put("[");
-    PutHexBytes(frame, count);
-    Put("]");
-    // The frame with its two CRC bytes leaves nothing when it is intact.
-    if (!ModbusCrcChecks(frame + checkedFrom, count - checkedFrom)) {
-        Put("\r\n");
-        Put("-- CRC error");
+    // "\r\n[" and the bytes in hex, a space between them, then "]".
+    char text[3 + 3 * 64 + 1];
+    size_t n = 0;
+    text[n++] = '\r';
+    text[n++] = '\n';
+    text[n++] = '[';
+    for (int32_t i = 0; i < count; ++i) {
+        if (n + 3 >= sizeof text) {
+            PutChars(text, n);
+            n = 0;
+        }
+        if (i > 0) text[n++] = ' ';
+        text[n++] = Digits[frame[i] >> 4];
+        text[n++] = Digits[frame[i] & 0xF];
     }
+    text[n++] = ']';
+    PutChars(text, n);
+    // The frame with its two CRC bytes leaves nothing when it is intact.
+    if (!ModbusCrcChecks(frame + checkedFrom, count - checkedFrom)) Put("\r\n-- CRC error");
 }
 
 static void PutLine(const char *line, void *)
 {
-    Put("\r\n");
-    Put(line);
+    char text[2 + 256];
+    size_t length = std::strlen(line);
+    if (length > sizeof text - 2) {
+        Put("\r\n");
+        Put(line);
+        return;
+    }
+    text[0] = '\r';
+    text[1] = '\n';
+    std::memcpy(text + 2, line, length);
+    PutChars(text, length + 2);
 }
 
 static void ShowFrame(const ModbusFrame *frame, void *)

@@ -76,6 +76,11 @@ TEST_F(ModbusFrame, ShowsTheFrameAndChecksItsCrc)
     const std::string request = Bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
     const std::string reply = Bytes({0x01, 0x03, 0x02, 0x12, 0x34});
     const std::string prefix = Bytes({0xF1, 0x07});
+    // The largest answer a read of registers has (125 registers), and a
+    // frame buffer's worth of noise: the text is made in pieces.
+    std::string longest = Bytes({0x01, 0x03, 250});
+    for (int i = 0; i < 250; ++i) longest += static_cast<char>(i);
+    longest += ModbusCrc(longest);
     const struct {
         const char *what;
         std::string frame;
@@ -92,6 +97,10 @@ TEST_F(ModbusFrame, ShowsTheFrameAndChecksItsCrc)
         {"F1 alone", Bytes({0xF1}), true},
         {"F1 and one byte", Bytes({0xF1, 0x00}), true},
         {"CRC of nothing", ModbusCrc(""), false},
+        {"answer of 255 bytes", longest, false},
+        {"64 bytes of noise", std::string(64, '\x5A'), true},
+        {"65 bytes of noise", std::string(65, '\x5A'), true},
+        {"256 bytes of noise", std::string(256, '\xA5'), true},
     };
     for (const auto &c : cases) {
         SetUp();
