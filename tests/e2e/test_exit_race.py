@@ -83,12 +83,25 @@ def recorded(run, sent):
         len(received), parting(received, sent), [p[2] for p in packets if p[0] == 0])
 
 
+def saved_copy(run, lines):
+    """What the save file, the receive loop's second copy of the lines
+    through a file handle of its own, holds: whole where the log breaks
+    (the log's file lost the bytes) or broken too (the loop never took
+    them)."""
+    try:
+        saved = run.read_data('race_000.log')
+    except OSError as error:
+        return '\nthe save file could not be read: %s' % error
+    return '\nthe save file holds %d bytes, parting from the lines sent at %s' % (len(saved), parting(saved, lines))
+
+
 class ExitRace(e2e.TavrelTestCase):
 
     def flood_and_end(self, end, seed):
         rng = random.Random(seed)
         # Recorded too: the capture file is one more file to close once, and
-        # where the log breaks it tells whether the line or the log lost it.
+        # where the log breaks it tells whether the line or the program lost
+        # it (and the save file whether the loop or the log's file did).
         run = self.start('-R')
         opening = b'#LOGON race\r\n'
         run.port.send(opening)
@@ -105,13 +118,13 @@ class ExitRace(e2e.TavrelTestCase):
             flood.stop.set()
             flood.join(5)
             run.kill()
-        sent = opening + bytes(flood.sent)
+        lines = bytes(flood.sent)
+        sent = opening + lines
         self.assertEqual(status, 1, run.program_output())
         log = run.log()
-        check_prefix(self, 'the log', log, sent, lambda: recorded(run, sent))
+        check_prefix(self, 'the log', log, sent, lambda: recorded(run, sent) + saved_copy(run, lines))
         self.assertGreaterEqual(len(log), len(opening))
         saved = run.read_data('race_000.log')
-        lines = bytes(flood.sent)
         check_prefix(self, 'the save file', saved, lines)
         # The save file holds whole lines only, those whose CR the log holds.
         self.assertTrue(saved == b'' or saved.endswith(b'\r\n'))
