@@ -112,13 +112,17 @@ def parse_arguments():
     parser.add_argument('--benchmark-filter',
                         default='BM_Term|BM_Receive|BM_Paint|BM_WriterWait|BM_Readings|BM_ScrollingText|BM_Modbus')
     parser.add_argument('--readers', default='',
-                        help='end to end: only the readers whose names hold one of these comma-separated words')
+                        help='end to end and line rate: only the readers whose names hold one of these comma-separated words')
     parser.add_argument('--only-end-to-end', action='store_true',
                         help='measure the end-to-end rates alone')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
     parser.add_argument('--line-rate-seconds', type=float, default=15)
     parser.add_argument('--only-line-rate', action='store_true',
                         help='measure the line-rate table alone')
+    parser.add_argument('--wine-program', default='',
+                        help='line rate: Tavrel.exe of the Windows build, measured under wine as well')
+    parser.add_argument('--wine-prefix', default='',
+                        help='the wine prefix for --wine-program (its dosdevices/com21 is linked to the pty)')
     parser.add_argument('--only-idle', action='store_true',
                         help='measure the idle figures alone')
     parser.add_argument('--latency-samples', type=int, default=60)
@@ -157,7 +161,7 @@ def main():
         results = perf_line_rate.line_rate_rows(session, args.line_rate_seconds)
         print(perf_table.machine_line(load_before, os.getloadavg()[0]))
         print()
-        print(perf_table.line_rate_table(results, args.line_rate_seconds))
+        print(perf_table.line_rate_table(session, results, args.line_rate_seconds))
         return finish(session, args)
     if args.only_idle:
         idle = perf_idle.idle_rows(session)
@@ -202,7 +206,7 @@ def main():
     print()
     print(perf_table.markdown(table))
     print()
-    print(perf_table.line_rate_table(line_rates, args.line_rate_seconds))
+    print(perf_table.line_rate_table(session, line_rates, args.line_rate_seconds))
     print()
     print(perf_table.latency_table(latency, args.latency_samples))
     print()

@@ -5,7 +5,7 @@ import statistics
 
 from perf_common import MB
 from perf_latency import LATENCY_CONDITIONS, LATENCY_READERS, percentile
-from perf_line_rate import LINE_RATE_READERS, LINE_RATES
+from perf_line_rate import LINE_RATES, line_rate_readers
 
 
 def machine_line(load_before, load_after):
@@ -17,15 +17,16 @@ def format_rate(rate):
     return '%.1f MB/s' % rate if rate else 'failed'
 
 
-def line_rate_table(results, seconds):
+def line_rate_table(session, results, seconds):
     """The line-rate rows as a Markdown table."""
+    readers = line_rate_readers(session)
     lines = ['Line rate: 80-column lines at a steady rate for %.0f s; CPU of the whole process tree '
              'plus the X server\'s, as a share of one core' % seconds, '',
-             '| line rate | ' + ' | '.join(title for _, title in LINE_RATE_READERS) + ' |',
-             '|---|' + '---|' * len(LINE_RATE_READERS)]
+             '| line rate | ' + ' | '.join(title for _, title in readers) + ' |',
+             '|---|' + '---|' * len(readers)]
     for rate_name, _ in LINE_RATES:
         cells = []
-        for reader, _ in LINE_RATE_READERS:
+        for reader, _ in readers:
             r = results.get((rate_name, reader))
             if not r:
                 cells.append('n/a')

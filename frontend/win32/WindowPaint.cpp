@@ -7,6 +7,7 @@
 
 struct PaintContext {
     HDC Dc;
+    HGDIOBJ Font;  // the font selected into Dc
 };
 
 static void PaintFill(void *context, int x, int y, int width, int height, TermColour colour)
@@ -21,9 +22,16 @@ static void PaintFill(void *context, int x, int y, int width, int height, TermCo
 static void PaintText(void *context, int x, int y, int width, int height, const uint16_t *chars,
                       int count, TermColour text, TermColour background, int font)
 {
-    HDC dc = static_cast<PaintContext *>(context)->Dc;
+    PaintContext *paint = static_cast<PaintContext *>(context);
+    HDC dc = paint->Dc;
     RECT rect = {x, y, x + width, y + height};
-    SelectObject(dc, Fonts[font] ? Fonts[font] : Fonts[FontNormalVariant]);
+    // A font is selected only when the run needs another: selecting one is
+    // not free (wine reads the X resources for its smoothing every time).
+    HGDIOBJ wanted = Fonts[font] ? Fonts[font] : Fonts[FontNormalVariant];
+    if (wanted != paint->Font) {
+        SelectObject(dc, wanted);
+        paint->Font = wanted;
+    }
     SetTextColor(dc, text);
     SetBkColor(dc, background);
     ExtTextOutW(dc, x, y, ETO_CLIPPED | ETO_OPAQUE, &rect, reinterpret_cast<LPCWSTR>(chars),
@@ -117,7 +125,7 @@ bool PictureUpdate(WindowPicture *picture, HDC reference, int width, int height,
         *shiftPixels = pixels;
     }
     SavedContext saved = PrepareContext(memory);
-    PaintContext context = {memory};
+    PaintContext context = {memory, Fonts[FontNormalVariant]};
     TermPainter painter = {PaintFill, PaintText, PaintLine, &context};
     TermFrameDraw(&picture->Next, &plan, &painter);
     RestoreContext(memory, saved);
