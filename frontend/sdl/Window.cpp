@@ -182,6 +182,7 @@ static bool Pass()
         if (Sdl.FullPaint || SDL_GetTicks() - Sdl.LastPaint >= PaintIntervalMs) {
             Sdl.NeedPaint = false;
             Sdl.LastPaint = SDL_GetTicks();
+            SdlPacedUntil = Sdl.LastPaint + PaintIntervalMs;
             SdlPaint();
         }
     }
@@ -272,6 +273,10 @@ int TermWindowThread(const char *title)
         }
         SDL_Event event;
         uint32_t wait = quietPasses < QuietPassesBeforeRest ? PassMs : RestingPassMs;
+        // Right after a paint, writers leave the window alone until the
+        // next paint may come: it then looks at the flags itself.
+        uint32_t sincePaint = SDL_GetTicks() - Sdl.LastPaint;
+        if (sincePaint < PaintIntervalMs) wait = PaintIntervalMs - sincePaint;
         if (SDL_WaitEventTimeout(&event, static_cast<int>(wait)) && event.type != SDL_POLLSENTINEL) {
             SdlHandleEvent(event);
             quietPasses = 0;

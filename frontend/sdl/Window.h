@@ -79,6 +79,9 @@ extern std::atomic<bool> SdlBlinkUsed;
 extern std::atomic<uint32_t> SdlBlinkDue;     // SDL_GetTicks time of the next tick
 extern std::atomic<bool> SdlBlinkArmed;
 extern std::atomic<bool> SdlWakePending;     // a wake event is on its way
+// Until this tick (SDL_GetTicks) the pacing allows no paint and the window
+// looks at the dirty flags then by itself: a writer need not wake it.
+extern std::atomic<uint32_t> SdlPacedUntil;
 extern std::atomic<bool> SdlWindowAlive;      // the window exists and takes requests
 // SDL's video could not be started: nothing may call SDL for a window or
 // a message box.

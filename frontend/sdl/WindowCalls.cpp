@@ -181,10 +181,14 @@ void PlatWindowHideCaretForWrite()
 // One wake event at a time is enough: the window clears the mark when it
 // takes the event.
 std::atomic<bool> SdlWakePending{false};
+std::atomic<uint32_t> SdlPacedUntil{0};
 
 void PlatWindowWake()
 {
-    if (!SdlWindowAlive || SdlWakePending.exchange(true)) return;
+    // Within the pacing's interval the window wakes at its end anyway (a
+    // wake goes through the X server: not free at every read of a busy line).
+    if (!SdlWindowAlive || !SDL_TICKS_PASSED(SDL_GetTicks(), SdlPacedUntil.load())) return;
+    if (SdlWakePending.exchange(true)) return;
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     if (SDL_PushEvent(&event) != 1) SdlWakePending = false;

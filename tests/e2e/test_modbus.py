@@ -12,7 +12,6 @@ import os
 import re
 import select
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -222,10 +221,13 @@ class ModbusBus(e2e.TavrelTestCase):
                 self.assertGreater(actual, turnaround_ms, seen)
             # Times to a millisecond need a quiet machine: on a busy one the
             # reads of this PC are late, as its marks say. Even on a quiet
-            # one another test running beside this one can hold the monitor
-            # back for a read or two (a late read of a request's end makes
-            # its answer look early), which the 1-minute load does not
-            # show: the round's median is compared, each time is printed.
+            # one another test running beside this one (a sanitizer build
+            # beside another) can hold the monitor back for a read or two
+            # (a late read of a request's end makes its answer look early,
+            # a late read of the answer late), which the 1-minute load does
+            # not show. A fault in the timing would make every time wrong:
+            # half of the round's times must be within 1 ms; each time is
+            # printed.
             load = os.getloadavg()[0]
             if load > QUIET_LOAD:
                 print('load %.1f: response times %s (frames of %s bytes) not compared with the bus %s' %
@@ -235,7 +237,8 @@ class ModbusBus(e2e.TavrelTestCase):
                            for elapsed, length, actual in zip(times, lengths, seen)]
             print('turnaround %d ms: monitor %s, bus %s, differences %s' %
                   (turnaround_ms, times, seen, ['%.2f' % d for d in differences]))
-            self.assertLess(abs(statistics.median(differences)), 1.0, (times, seen))
+            half = sorted(abs(d) for d in differences)[(len(differences) - 1) // 2]
+            self.assertLess(half, 1.0, (times, seen))
 
     def test_mbpoll_and_a_libmodbus_slave(self):
         run = self.start('-a', '-n', str(NO_REPLY_MS), port=self.listener)
