@@ -11,18 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "libGeneric/CRC16.h"
 #include "libGeneric/Modbus.h"
+#include "support/ModbusCrc.h"
 
-static void AddFrame(std::vector<uint8_t> *line, std::vector<uint8_t> frame)
+static void AddFrame(std::vector<uint8_t> *line, const std::vector<uint8_t> &frame)
 {
-    uint16_t crc = 0;
-    CRC16Take(&crc);
-    for (uint8_t b : frame) CRC16Update(b, &crc);
-    uint16_t value = CRC16Take(&crc);
-    frame.push_back(static_cast<uint8_t>(value >> 8));
-    frame.push_back(static_cast<uint8_t>(value & 0xFF));
-    line->insert(line->end(), frame.begin(), frame.end());
+    std::vector<uint8_t> whole = WithCrc(frame);
+    line->insert(line->end(), whole.begin(), whole.end());
 }
 
 // A round of transactions with slaves 1 to 4, as a master polls them.

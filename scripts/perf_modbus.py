@@ -6,23 +6,23 @@ them), into Tavrel's modbus monitor (Ctrl+B) without and with the analyser
 over the feeding time, as a share of one core; the rounds alternate between
 the two ways and each figure is the median. The analyser's cost is the
 difference of Tavrel's own shares (its decode lines painted included)."""
+import os
 import statistics
+import sys
 import threading
 import time
 
 from perf_common import Pty, note, paced_feed, process_tree, tree_cpu, x_server_pid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests'))
+from modbus_rtu import modbus_crc  # noqa: E402
 
 MODBUS_RATE = 11520
 MODBUS_WAYS = [('monitor', [], 'modbus monitor'), ('analyser', ['-a'], 'modbus monitor with -a')]
 
 
 def crc16(frame):
-    crc = 0xFFFF
-    for b in frame:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return bytes(frame) + bytes([crc & 0xFF, crc >> 8])
+    return bytes(frame) + modbus_crc(frame)
 
 
 def busy_line():

@@ -5,24 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "libGeneric/CRC16.h"
 #include "libGeneric/Modbus.h"
+#include "support/ModbusCrc.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The bytes with their CRC appended, low byte first.
-Bytes WithCrc(Bytes bytes)
-{
-    uint16_t crc = 0;
-    CRC16Take(&crc);
-    for (uint8_t b : bytes) CRC16Update(b, &crc);
-    uint16_t value = CRC16Take(&crc);
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-    return bytes;
-}
 
 Bytes operator+(Bytes a, const Bytes &b)
 {
