@@ -3,9 +3,9 @@
 // bars. Only the rows that changed since the last paint are drawn and only
 // the changed rectangles go to the screen; when new lines moved the text up
 // the X server moves the picture it shows, and the surface is left as it is
-// (moving it would cost as much again); elsewhere the surface moves too. Runs on the window thread;
-// ScreenLock is held only while the view is recorded, the drawing happens
-// after.
+// (moving it would cost as much again); elsewhere the surface moves too.
+// Runs on the window thread; ScreenLock is held only while the view is
+// recorded, the drawing happens after.
 #include <algorithm>
 #include <cstring>
 
@@ -120,13 +120,16 @@ static bool SameBar(const ScrollBarState &a, const ScrollBarState &b)
     return a.Needed == b.Needed && a.Max == b.Max && a.Page == b.Page && a.Pos == b.Pos;
 }
 
-// Rows of the frame whose pixel band meets the rectangle: each gets mark.
-static void MarkRows(const TermFrame &frame, const SDL_Rect &rect, std::vector<uint8_t> *rows, uint8_t mark)
+// Rows of the frame whose pixel band meets the rectangle are marked for
+// painting; with only, those of them that only marks.
+static void PaintRowsUnder(const TermFrame &frame, const SDL_Rect &rect, std::vector<uint8_t> *rows,
+                           const std::vector<uint8_t> *only = nullptr)
 {
     for (int r = 0; r < frame.Rows && r < static_cast<int>(rows->size()); ++r) {
         int top = 0, height = 0;
         TermFrameRowBand(&frame, r, &top, &height);
-        if (height > 0 && top < rect.y + rect.h && rect.y < top + height) (*rows)[r] = mark;
+        bool meets = height > 0 && top < rect.y + rect.h && rect.y < top + height;
+        if (meets && (!only || (r < static_cast<int>(only->size()) && (*only)[r]))) (*rows)[r] = 1;
     }
 }
 
@@ -160,7 +163,7 @@ void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth,
             if (picture->CaretDrawn) {
                 SDL_Rect moved = picture->CaretRect;
                 moved.y -= *movedPixels;
-                MarkRows(next, moved, &plan.RowPaint, 1);
+                PaintRowsUnder(next, moved, &plan.RowPaint);
             }
         } else {
             // Back to the picture as painted, then moved with the text.
@@ -173,12 +176,11 @@ void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth,
                 MovePicture(surface, clientWidth, clientHeight, *movedPixels);
                 // Rows the surface had not brought up to date move with it;
                 // rows coming in are painted.
-                std::vector<uint8_t> moved(stale.size(), 0);
-                for (int r = 0; r < static_cast<int>(stale.size()); ++r) {
-                    int from = r + plan.Shift;
-                    if (from >= 0 && from < static_cast<int>(stale.size())) moved[r] = stale[from];
+                int rows = static_cast<int>(stale.size()), shift = plan.Shift;
+                for (int i = 0; i < rows; ++i) {
+                    int r = shift > 0 ? i : rows - 1 - i, from = r + shift;
+                    stale[r] = from >= 0 && from < rows ? stale[from] : 0;
                 }
-                stale.swap(moved);
                 // The screen moves its old caret with the rest.
                 if (picture->CaretDrawn) {
                     SDL_Rect moved = picture->CaretRect;
@@ -192,12 +194,7 @@ void SdlPaintSurface(SdlPicture *picture, SDL_Surface *surface, int clientWidth,
     // The caret inverts what the surface holds: its row must be up to date.
     SDL_Rect caret;
     bool caretShows = CaretArea(clientWidth, clientHeight, caretColumn, caretRow, &caret);
-    if (caretShows && !plan.Full) {
-        std::vector<uint8_t> under(stale.size(), 0);
-        MarkRows(next, caret, &under, 1);
-        for (size_t r = 0; r < under.size() && r < plan.RowPaint.size(); ++r)
-            if (under[r] && stale[r]) plan.RowPaint[r] = 1;
-    }
+    if (caretShows && !plan.Full) PaintRowsUnder(next, caret, &plan.RowPaint, &stale);
     picture->CaretDrawn = false;
     TermPainter painter{PaintFill, PaintText, PaintLine, surface};
     SDL_SetClipRect(surface, &client);

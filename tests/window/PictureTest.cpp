@@ -49,6 +49,8 @@ const Step Steps[] = {
          for (int i = 0; i < 25; ++i) Write("\r\nbulk " + std::to_string(i));
      }},
     {"characters on the last line", [] { Write(" + tare"); }},
+    {"a line, then the cursor up to a row the line moved", [] { Write("\r\nreading 3a\x1b[3A"); }},
+    {"cursor back down", [] { Write("\x1b[3B"); }},
     {"cursor up and overwrite", [] { Write("\x1b[3A\x1b[5DXYZ\x1b[3B"); }},
     {"erase to the end of the line", [] { Write("\x1b[2A\x1b[K\x1b[2B"); }},
     {"selection", [] { Select(ScreenBuffer.LineCount - 6, 2, ScreenBuffer.LineCount - 4, 9); }},
